@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace clausemill {
+
+/// The built-in abbreviations, in the order they are appended when no abbreviation file is
+/// found. Every entry ends in a period.
+inline constexpr std::array<std::string_view, 27> DefaultAbbreviations = {
+    "Mr.",  "Mrs.", "vs.",  "e.g.", "eg.",  "A.D.", "B.A.", "B.S.", "Dec.",
+    "Dr.",  "Feb.", "fl.",  "gal.", "i.e.", "Jr.",  "Jan.", "M.D.", "mt.",
+    "Nov.", "Oct.", "pop.", "Sept.", "U.S.", "Sr.", "lat.", "Ltd.", "etc."};
+
+/// The order of the abbreviation list, used by both Sort and Find: negative, zero or positive
+/// as A sorts before, equal to or after B. Fixed and locale-independent: ASCII letters compare
+/// without case; punctuation < digits < letters < bytes of 128 and above (by value); a text
+/// sorts before every longer text that begins with it.
+int CompareAbbreviations(std::string_view A, std::string_view B);
+
+/// An ordered list of abbreviation texts. Entries are kept exactly as appended (duplicates and
+/// empty entries included); the list is ordered only by an explicit Sort.
+class AbbreviationList {
+public:
+    void Append(std::string entry);
+
+    /// Replaces all entries with the lines of the file: CR, LF and CR LF end a line (LF CR is
+    /// two line ends), a NUL ends the text, and a line end at the very end adds no empty entry.
+    /// The bytes are decoded as every text file is (see text_file.h).
+    /// Throws FileOpenError and leaves the entries unchanged when the file cannot be read.
+    void LoadFromFile(const std::filesystem::path& path);
+
+    /// Replaces all entries with the lines of an already decoded text, by the rules above.
+    void AssignLines(std::string_view text);
+
+    /// Puts the entries in CompareAbbreviations order with an unstable quick sort whose pivot is
+    /// tracked by index. The order it leaves among equal entries is relied upon by the resolver
+    /// (two entries 'Etc.', 'etc.' end as 'etc.', 'Etc.'), so keep the steps as they are.
+    void Sort();
+
+    /// Binary search for key. Returns whether an equal entry exists; index is then that entry's
+    /// position, otherwise the insertion point (the number of entries sorting before key).
+    /// Meaningful only on a sorted list.
+    bool Find(std::string_view key, std::int32_t& index) const;
+
+    std::int32_t Count() const { return static_cast<std::int32_t>(entries_.size()); }
+    const std::string& operator[](std::int32_t index) const { return entries_[index]; }
+
+    void Clear() { entries_.clear(); }
+
+private:
+    void quickSort(std::int32_t left, std::int32_t right);
+
+    std::vector<std::string> entries_;
+};
+
+}  // namespace clausemill

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace clausemill {
+
+class AbbreviationList;
+
+/// Repairs a scanner result whose period belongs to a listed abbreviation: 'Mr' + ". " becomes
+/// the word "Mr." with Delims " ", and 'e' + "." becomes "e.g.".
+///
+/// Takes the values GetNextWord just returned for S. Returns true when Word itself is in the
+/// list (nothing changes) or when an entry matches S exactly (case-sensitively) from the word's
+/// start: then Word is that entry, P moves behind it and Delims, EOS and EOP are recomputed from
+/// the run after it. Returns false, changing nothing, otherwise. Only reads the list, which must
+/// be sorted.
+bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, std::int32_t& P,
+                    std::string& Word, std::string& Delims, bool& EOS, bool& EOP);
+
+/// One step of a parse: GetNextWord, then IsAbbreviation when the word ends a sentence and its
+/// delimiters begin with a period. Same arguments and result as GetNextWord.
+bool GetNextResolvedWord(const AbbreviationList& Abbreviations, std::string_view S,
+                         std::int32_t& P, std::string& Word, std::string& Delims, bool& EOS,
+                         bool& EOP);
+
+}  // namespace clausemill

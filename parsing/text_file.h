@@ -1,0 +1,36 @@
+#pragma once
+// Reading text files, shared by the input pane and the abbreviation list.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace clausemill {
+
+/// Raised when a file cannot be read: missing, no access, or not a regular file (a directory,
+/// a FIFO or a device). what() is "Cannot open file " followed by the path.
+class FileOpenError : public std::runtime_error {
+public:
+    explicit FileOpenError(const std::filesystem::path& path);
+};
+
+/// Turns a file's bytes into UTF-8 text: a UTF-8 byte-order mark is dropped, UTF-16 with a
+/// byte-order mark (either order) is decoded, valid UTF-8 is kept as it is, and anything else
+/// is decoded as Windows-1252 (its five unassigned bytes become U+0081, U+008D, U+008F, U+0090
+/// and U+009D). The text ends before the first NUL character.
+std::string DecodeTextBytes(std::string_view bytes);
+
+/// Reads a whole file and decodes it with DecodeTextBytes. Throws FileOpenError when the path
+/// is not a regular file (or a link to one) or cannot be opened and read; nothing is read then,
+/// so a FIFO never blocks.
+std::string ReadTextFile(const std::filesystem::path& path);
+
+/// Writes every line break (CR LF, a lone CR, a lone LF) as CR LF; LF CR is two line breaks.
+/// No line break is added at the end.
+std::string NormalizeLineBreaks(std::string_view text);
+
+/// The input pane's loading: ReadTextFile, then NormalizeLineBreaks.
+std::string ReadInputTextFile(const std::filesystem::path& path);
+
+}  // namespace clausemill

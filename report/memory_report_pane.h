@@ -1,0 +1,75 @@
+#pragma once
+// The report model: the whole report in one UTF-8 buffer with a line index and colour/bold
+// runs. It holds a book-sized report compactly; the window's view paints from it and tests
+// read it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/report_pane.h"
+
+namespace clausemill {
+
+struct TextFormat {
+    Color color = Black;
+    bool bold = false;
+    friend constexpr bool operator==(TextFormat, TextFormat) = default;
+};
+
+/// A stretch of the text, from start to the next run's start (or the end), in one format.
+struct FormatRun {
+    std::int64_t start = 0;
+    TextFormat format;
+};
+
+class MemoryReportPane : public ReportPane {
+public:
+    /// The default capacity: 256 MiB of report text, the report of a 60 MiB book.
+    static constexpr std::int64_t DefaultCapacity = std::int64_t{256} << 20;
+
+    explicit MemoryReportPane(std::int64_t capacity = DefaultCapacity);
+
+    void Clear() override;
+    void SetColor(Color color) override;
+    void SetBold(bool bold) override;
+    void AppendLine(std::string_view text) override;
+    std::int64_t TextLength() const override;
+    void SetCaret(std::int64_t position) override;
+    void InsertAtCaret(std::string_view text) override;
+    void ScrollCaretIntoView() override;
+
+    std::int64_t Capacity() const { return capacity_; }
+    /// The whole text, lines separated and ended by CR LF.
+    std::string_view Text() const { return text_; }
+    /// Lines as a view shows them: the text split at CR LF, so a report ending in CR LF has a
+    /// final empty line and an empty pane has one empty line.
+    std::int64_t LineCount() const;
+    std::int64_t LineStart(std::int64_t line) const;
+    /// The line's text without its CR LF.
+    std::string_view Line(std::int64_t line) const;
+    /// The line holding byte position (the last line for TextLength()).
+    std::int64_t LineOf(std::int64_t position) const;
+
+    /// Runs in order, adjacent runs always differ in format; empty for an empty text.
+    const std::vector<FormatRun>& Runs() const { return runs_; }
+    TextFormat FormatAt(std::int64_t position) const;
+    std::int64_t Caret() const { return caret_; }
+
+    /// Called by ScrollCaretIntoView with the caret position; the view that paints the pane
+    /// installs it.
+    void SetScrollHandler(std::function<void(std::int64_t)> handler);
+
+private:
+    std::int64_t capacity_;
+    std::string text_;
+    std::vector<std::int64_t> lineStarts_;  // lineStarts_[0] == 0; one entry per line
+    std::vector<FormatRun> runs_;
+    std::int64_t caret_ = 0;
+    TextFormat insertFormat_;
+    std::function<void(std::int64_t)> scrollHandler_;
+};
+
+}  // namespace clausemill
