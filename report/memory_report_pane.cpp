@@ -1,0 +1,181 @@
+#include "report/memory_report_pane.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace clausemill {
+
+namespace {
+
+constexpr std::string_view LineBreak = "\r\n";
+
+constexpr bool isUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+MemoryReportPane::MemoryReportPane(std::int64_t capacity)
+    : capacity_(std::clamp<std::int64_t>(capacity, 0, MaxCapacity)), lineStarts_{0} {}
+
+void MemoryReportPane::Clear() {
+    // The buffers keep their capacity: the next run usually writes a report of the same size.
+    text_.clear();
+    lineStarts_.assign(1, 0);
+    runs_.clear();
+    caret_ = 0;
+    insertFormat_ = TextFormat{};
+}
+
+void MemoryReportPane::SetColor(Color color) { insertFormat_.color = color; }
+
+void MemoryReportPane::SetBold(bool bold) { insertFormat_.bold = bold; }
+
+void MemoryReportPane::AppendLine(std::string_view text) {
+    const auto needed = static_cast<std::int64_t>(text.size() + LineBreak.size());
+    if (needed > capacity_ - TextLength()) throw ReportPaneFullError();
+    const auto position = static_cast<std::uint32_t>(text_.size());
+    text_.append(text).append(LineBreak);
+    recordInsertion(position, static_cast<std::uint32_t>(needed));
+    caret_ = TextLength();
+}
+
+std::int64_t MemoryReportPane::TextLength() const {
+    return static_cast<std::int64_t>(text_.size());
+}
+
+void MemoryReportPane::SetCaret(std::int64_t position) {
+    caret_ = std::clamp<std::int64_t>(position, 0, TextLength());
+    insertFormat_ = caret_ == 0 ? TextFormat{} : FormatAt(caret_ - 1);
+}
+
+void MemoryReportPane::InsertAtCaret(std::string_view text) {
+    const std::string_view taken = fittingPrefix(text);
+    if (taken.empty()) return;
+    const auto position = static_cast<std::uint32_t>(caret_);
+    text_.insert(position, taken);
+    recordInsertion(position, static_cast<std::uint32_t>(taken.size()));
+    caret_ += static_cast<std::int64_t>(taken.size());
+}
+
+void MemoryReportPane::ScrollCaretIntoView() {
+    if (scrollHandler_) scrollHandler_(caret_);
+}
+
+std::int64_t MemoryReportPane::LineCount() const {
+    return static_cast<std::int64_t>(lineStarts_.size());
+}
+
+std::int64_t MemoryReportPane::LineStart(std::int64_t line) const {
+    assert(line >= 0 && line < LineCount());
+    return lineStarts_[static_cast<std::size_t>(line)];
+}
+
+std::string_view MemoryReportPane::Line(std::int64_t line) const {
+    const std::int64_t start = LineStart(line);
+    const std::int64_t end = line + 1 < LineCount() ? LineStart(line + 1) - 2 : TextLength();
+    return std::string_view(text_).substr(static_cast<std::size_t>(start),
+                                          static_cast<std::size_t>(end - start));
+}
+
+std::int64_t MemoryReportPane::LineOf(std::int64_t position) const {
+    const auto clamped =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(position, 0, TextLength()));
+    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), clamped);
+    return (after - lineStarts_.begin()) - 1;
+}
+
+TextFormat MemoryReportPane::FormatAt(std::int64_t position) const {
+    if (position < 0 || position >= TextLength()) return TextFormat{};
+    return runs_[runIndexAfter(static_cast<std::uint32_t>(position)) - 1].format;
+}
+
+void MemoryReportPane::SetScrollHandler(std::function<void(std::int64_t)> handler) {
+    scrollHandler_ = std::move(handler);
+}
+
+/// The longest start of text that fits in the room left, never ending inside a UTF-8 character.
+std::string_view MemoryReportPane::fittingPrefix(std::string_view text) const {
+    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(capacity_ - TextLength(), 0));
+    if (text.size() <= room) return text;
+    std::size_t length = room;
+    while (length > 0 && isUtf8Continuation(text[length])) --length;
+    return text.substr(0, length);
+}
+
+/// Brings the line index and the runs up to date after length bytes were put into text_ at
+/// position with the insertion format.
+void MemoryReportPane::recordInsertion(std::uint32_t position, std::uint32_t length) {
+    indexInsertedLines(position, length);
+    formatInsertedBytes(position, length);
+}
+
+// Only line starts after position change, so the cost is the tail of the index plus the
+// inserted bytes: next to nothing for the parse run, which inserts just before the last CR LF.
+void MemoryReportPane::indexInsertedLines(std::uint32_t position, std::uint32_t length) {
+    auto tail = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position);
+    // A start at position + 1 belongs to a CR LF the insertion has just pulled apart.
+    if (tail != lineStarts_.end() && *tail == position + 1) tail = lineStarts_.erase(tail);
+    for (auto it = tail; it != lineStarts_.end(); ++it) *it += length;
+
+    // New CR LF pairs have their CR from the byte before position to the last inserted byte.
+    const std::string_view text = text_;
+    const std::size_t from = position > 0 ? position - 1 : 0;
+    const std::size_t to = std::size_t{position} + length;
+    auto isBreakAt = [&](std::size_t i) { return i + 1 < text.size() && text[i + 1] == '\n'; };
+    std::size_t count = 0;
+    for (auto i = text.find('\r', from); i < to; i = text.find('\r', i + 1)) count += isBreakAt(i);
+    if (count == 0) return;
+
+    auto slot = lineStarts_.insert(tail, count, 0);
+    for (auto i = text.find('\r', from); i < to; i = text.find('\r', i + 1)) {
+        if (isBreakAt(i)) *slot++ = static_cast<std::uint32_t>(i + 2);
+    }
+}
+
+// Be careful here: the runs must stay free of empty and of adjacent equal runs, which the
+// view and the tests rely on.
+void MemoryReportPane::formatInsertedBytes(std::uint32_t position, std::uint32_t length) {
+    const auto oldLength = static_cast<std::uint32_t>(text_.size() - length);
+    if (runs_.empty()) {
+        runs_.push_back(FormatRun{0, insertFormat_});
+        return;
+    }
+    const std::size_t after = runIndexAfter(position);
+    auto shiftFrom = [&](std::size_t first) {
+        for (std::size_t i = first; i < runs_.size(); ++i) runs_[i].start += length;
+    };
+    // The run holding position (the last run at the very end) grows when it has the format.
+    if (runs_[after - 1].format == insertFormat_) {
+        shiftFrom(after);
+        return;
+    }
+    const std::size_t at = splitRunAt(position, oldLength);
+    shiftFrom(at);
+    const bool joinsPrevious = at > 0 && runs_[at - 1].format == insertFormat_;
+    if (!joinsPrevious) {
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at),
+                     FormatRun{position, insertFormat_});
+    }
+}
+
+/// Makes a run start at position and returns its index; runs_.size() for the end of the text.
+std::size_t MemoryReportPane::splitRunAt(std::uint32_t position, std::uint32_t textLength) {
+    if (position == textLength) return runs_.size();
+    const std::size_t holder = runIndexAfter(position) - 1;
+    if (runs_[holder].start == position) return holder;
+    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(holder + 1),
+                 FormatRun{position, runs_[holder].format});
+    return holder + 1;
+}
+
+/// The index of the first run starting after position (runs_.size() when none does).
+std::size_t MemoryReportPane::runIndexAfter(std::uint32_t position) const {
+    const auto after = std::upper_bound(
+        runs_.begin(), runs_.end(), position,
+        [](std::uint32_t p, const FormatRun& run) { return p < run.start; });
+    return static_cast<std::size_t>(after - runs_.begin());
+}
+
+}  // namespace clausemill

@@ -20,15 +20,20 @@ struct TextFormat {
 };
 
 /// A stretch of the text, from start to the next run's start (or the end), in one format.
+/// Eight bytes: a book's report holds about a million runs. A 32-bit start is enough because
+/// the pane's capacity never exceeds MemoryReportPane::MaxCapacity.
 struct FormatRun {
-    std::int64_t start = 0;
+    std::uint32_t start = 0;
     TextFormat format;
 };
+static_assert(sizeof(FormatRun) == 8);
 
 class MemoryReportPane : public ReportPane {
 public:
     /// The default capacity: 256 MiB of report text, the report of a 60 MiB book.
     static constexpr std::int64_t DefaultCapacity = std::int64_t{256} << 20;
+    /// Positions are kept as 32-bit offsets; a larger capacity is reduced to this.
+    static constexpr std::int64_t MaxCapacity = 0xFFFF'FFFF;
 
     explicit MemoryReportPane(std::int64_t capacity = DefaultCapacity);
 
@@ -50,11 +55,13 @@ public:
     std::int64_t LineStart(std::int64_t line) const;
     /// The line's text without its CR LF.
     std::string_view Line(std::int64_t line) const;
-    /// The line holding byte position (the last line for TextLength()).
+    /// The line holding byte position (the last line for TextLength()); positions outside the
+    /// text are clamped to it.
     std::int64_t LineOf(std::int64_t position) const;
 
     /// Runs in order, adjacent runs always differ in format; empty for an empty text.
     const std::vector<FormatRun>& Runs() const { return runs_; }
+    /// The format of the byte at position; the default black regular outside the text.
     TextFormat FormatAt(std::int64_t position) const;
     std::int64_t Caret() const { return caret_; }
 
@@ -63,9 +70,18 @@ public:
     void SetScrollHandler(std::function<void(std::int64_t)> handler);
 
 private:
+    void recordInsertion(std::uint32_t position, std::uint32_t length);
+    void indexInsertedLines(std::uint32_t position, std::uint32_t length);
+    void formatInsertedBytes(std::uint32_t position, std::uint32_t length);
+    std::size_t splitRunAt(std::uint32_t position, std::uint32_t textLength);
+    std::size_t runIndexAfter(std::uint32_t position) const;
+    std::string_view fittingPrefix(std::string_view text) const;
+
     std::int64_t capacity_;
     std::string text_;
-    std::vector<std::int64_t> lineStarts_;  // lineStarts_[0] == 0; one entry per line
+    // Offsets fit 32 bits (capacity <= MaxCapacity), halving the index of a 1.8-million-line
+    // report. lineStarts_[0] == 0; one entry per line, a line starts after each CR LF.
+    std::vector<std::uint32_t> lineStarts_;
     std::vector<FormatRun> runs_;
     std::int64_t caret_ = 0;
     TextFormat insertFormat_;

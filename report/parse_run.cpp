@@ -1,0 +1,104 @@
+#include "report/parse_run.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "parsing/abbreviation_resolver.h"
+#include "report/report_pane.h"
+
+namespace clausemill {
+
+namespace {
+
+constexpr std::string_view ParagraphHeading = "Paragraph number ";
+constexpr std::string_view SentenceHeading = "     Sentence number ";
+constexpr std::string_view WordIndent = "               ";  // fifteen spaces
+constexpr std::string_view WordTrail = "  ";
+
+/// Builds report lines in one reused buffer, so a run allocates nothing per line once the
+/// buffer has grown to the longest line.
+class LineBuilder {
+public:
+    std::string_view heading(std::string_view prefix, std::int32_t number) {
+        line_.assign(prefix);
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        line_.append(digits, end);
+        return line_;
+    }
+
+    std::string_view wordLine(std::string_view word) {
+        line_.assign(WordIndent).append(word).append(WordTrail);
+        return line_;
+    }
+
+private:
+    std::string line_;
+};
+
+/// Whether the delimiter run shows anything once bytes of code 32 and below are trimmed off
+/// both ends, that is, whether it holds a byte above 32.
+bool hasVisibleDelimiter(std::string_view delims) {
+    return std::any_of(delims.begin(), delims.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 32; });
+}
+
+void appendSentenceHeading(ReportPane& pane, LineBuilder& lines, std::int32_t sentenceNo) {
+    pane.SetColor(Green);
+    pane.AppendLine(lines.heading(SentenceHeading, sentenceNo));
+}
+
+void appendParagraphHeadings(ReportPane& pane, LineBuilder& lines, std::int32_t paragraphNo,
+                             std::int32_t sentenceNo) {
+    pane.SetColor(Blue);
+    pane.AppendLine(lines.heading(ParagraphHeading, paragraphNo));
+    appendSentenceHeading(pane, lines, sentenceNo);
+}
+
+/// The word line, then the delimiters in red bold just before its line break. The caret ends
+/// at the very end, so what is appended next takes the green of the line break.
+void appendWordLine(ReportPane& pane, LineBuilder& lines, std::string_view word,
+                    std::string_view delims) {
+    pane.AppendLine(lines.wordLine(word));
+    if (hasVisibleDelimiter(delims)) {
+        pane.SetCaret(pane.TextLength() - 2);
+        pane.SetColor(Red);
+        pane.SetBold(true);
+        pane.InsertAtCaret(delims);
+    }
+    pane.SetCaret(pane.TextLength());
+}
+
+}  // namespace
+
+void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane) {
+    pane.Clear();
+    std::int32_t P = 1;
+    std::int32_t ParagraphNo = 1;
+    std::int32_t SentenceNo = 1;
+    LineBuilder lines;
+    appendParagraphHeadings(pane, lines, ParagraphNo, SentenceNo);
+
+    std::string Word;
+    std::string Delims;
+    bool EOS = false;
+    bool EOP = false;
+    while (GetNextResolvedWord(abbreviations, text, P, Word, Delims, EOS, EOP)) {
+        appendWordLine(pane, lines, Word, Delims);
+        if (EOP) {
+            ++ParagraphNo;
+            SentenceNo = 1;
+            appendParagraphHeadings(pane, lines, ParagraphNo, SentenceNo);
+        } else if (EOS) {
+            ++SentenceNo;
+            appendSentenceHeading(pane, lines, SentenceNo);
+        }
+    }
+
+    pane.SetCaret(0);
+    pane.ScrollCaretIntoView();
+}
+
+}  // namespace clausemill
