@@ -1,0 +1,153 @@
+#include "report/parse_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pane_render.h"
+#include "parsing/abbreviation_list.h"
+#include "report/memory_report_pane.h"
+
+namespace clausemill {
+namespace {
+
+using testing_support::renderPane;
+
+// Pieces of a rendered report (see pane_render.h). Each follows green text, so a tag appears
+// only where the colour or style changes.
+const std::string Opening = "{b}Paragraph number 1\n{g}     Sentence number 1\n";
+
+std::string sentence(int number) {
+    return "     Sentence number " + std::to_string(number) + "\n";
+}
+
+std::string paragraph(int number) {
+    return "{b}Paragraph number " + std::to_string(number) + "\n{g}     Sentence number 1\n";
+}
+
+std::string word(std::string_view text) {
+    return "               " + std::string(text) + "  \n";
+}
+
+std::string word(std::string_view text, std::string_view delims) {
+    return "               " + std::string(text) + "  {R}" + std::string(delims) + "{g}\n";
+}
+
+AbbreviationList defaultAbbreviations() {
+    AbbreviationList list;
+    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
+    list.Sort();
+    return list;
+}
+
+struct RunCase {
+    const char* name;
+    std::string_view input;
+    std::string report;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseRunTable : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ParseRunTable, WritesTheReport) {
+    const RunCase& c = GetParam();
+    MemoryReportPane pane;
+    RunParse(c.input, defaultAbbreviations(), pane);
+    EXPECT_EQ(renderPane(pane), c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ParseRun, ParseRunTable,
+    ::testing::Values(
+        RunCase{"empty_input_only_the_opening_headings", "", Opening},
+        RunCase{"one_sentence_then_a_heading_without_words", "Hello.",
+                Opening + word("Hello", ".") + sentence(2)},
+        RunCase{"blank_line_starts_paragraph_two", "One two.\r\n\r\nThree",
+                Opening + word("One") + word("two", ".") + paragraph(2) + word("Three")},
+        RunCase{"final_paragraph_end_leaves_empty_headings", "Done.\r\n\r\n",
+                Opening + word("Done", ".") + paragraph(2)},
+        RunCase{"sentences_count_within_a_paragraph", "A. B!\r\n\r\nC? D",
+                Opening + word("A", ". ") + sentence(2) + word("B", "!") + paragraph(2) +
+                    word("C", "? ") + sentence(2) + word("D")},
+        RunCase{"blank_delimiters_get_no_red_run", "Hello \t world",
+                Opening + word("Hello") + word("world")},
+        RunCase{"line_break_alone_gets_no_red_run", "Hello\r\nworld",
+                Opening + word("Hello") + word("world")},
+        RunCase{"delimiters_before_the_first_word_are_dropped", " ...\r\n\"Hi",
+                Opening + word("Hi")},
+        RunCase{"double_space_after_period_kept", "end.  Next",
+                Opening + word("end", ".  ") + sentence(2) + word("Next")},
+        RunCase{"tab_inside_red_run_kept", "one,\ttwo", Opening + word("one", ",\t") + word("two")},
+        RunCase{"utf8_character_whole_in_red_run", "caf\xC3\xA9 au lait",
+                Opening + word("caf", "\xC3\xA9 ") + word("au") + word("lait")},
+        RunCase{"no_break_space_shown_red", "a\xC2\xA0" "b",
+                Opening + word("a", "\xC2\xA0") + word("b")},
+        RunCase{"line_breaks_removed_from_red_run", "Hi,\r\nyou",
+                Opening + word("Hi", ",") + word("you")},
+        RunCase{"eg_is_one_word_without_red_run", "See e.g. this",
+                Opening + word("See") + word("e.g.") + word("this")},
+        RunCase{"mr_does_not_end_the_sentence", "Mr. Smith went home.",
+                Opening + word("Mr.") + word("Smith") + word("went") + word("home", ".") +
+                    sentence(2)},
+        RunCase{"etc_before_blank_line_ends_paragraph", "etc.\r\n\r\nNext",
+                Opening + word("etc.") + paragraph(2) + word("Next")},
+        // Was "U" and "S" with two sentence ends: an abbreviation may end the text.
+        RunCase{"us_at_end_of_text_is_one_word", "the U.S.",
+                Opening + word("the") + word("U.S.")},
+        // Was one paragraph running on into "Next".
+        RunCase{"us_before_blank_line_ends_paragraph", "the U.S.\r\n\r\nNext",
+                Opening + word("the") + word("U.S.") + paragraph(2) + word("Next")}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ParseRun, StartsFromAClearedPaneAndEndsScrolledToTheTop) {
+    MemoryReportPane pane;
+    pane.SetColor(Red);
+    pane.SetBold(true);
+    pane.AppendLine("an old report");
+    std::vector<std::int64_t> scrolledTo;
+    pane.SetScrollHandler([&](std::int64_t caret) { scrolledTo.push_back(caret); });
+
+    RunParse("Hi there.", defaultAbbreviations(), pane);
+
+    EXPECT_EQ(renderPane(pane), Opening + word("Hi") + word("there", ".") + sentence(2));
+    EXPECT_EQ(pane.Caret(), 0);
+    EXPECT_EQ(scrolledTo, std::vector<std::int64_t>{0});
+}
+
+// The report of "Hello world.": headings 20 + 24 bytes, 'Hello' 24, 'world' 24 plus its
+// period, then the 24-byte heading of sentence 2.
+TEST(ParseRun, FullPaneStopsTheRunAndKeepsTheReportSoFar) {
+    struct Row {
+        const char* name;
+        std::int64_t capacity;
+        std::string kept;
+    };
+    const Row rows[] = {
+        {"heading_after_word_does_not_fit", 100,
+         Opening + word("Hello") + word("world", ".")},
+        // The delimiter insertion takes what fits and raises nothing.
+        {"delimiters_find_no_room", 92, Opening + word("Hello") + word("world")},
+        {"word_line_does_not_fit", 91, Opening + word("Hello")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryReportPane pane(row.capacity);
+        bool scrolled = false;
+        pane.SetScrollHandler([&](std::int64_t) { scrolled = true; });
+        try {
+            RunParse("Hello world.", defaultAbbreviations(), pane);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportPaneFullError& error) {
+            EXPECT_STREQ(error.what(), "RichEdit line insertion error");
+        }
+        EXPECT_EQ(renderPane(pane), row.kept);
+        EXPECT_FALSE(scrolled);
+        EXPECT_EQ(pane.Caret(), pane.TextLength());
+    }
+}
+
+}  // namespace
+}  // namespace clausemill
