@@ -114,24 +114,34 @@ void MemoryReportPane::recordInsertion(std::uint32_t position, std::uint32_t len
 // Only line starts after position change, so the cost is the tail of the index plus the
 // inserted bytes: next to nothing for the parse run, which inserts just before the last CR LF.
 void MemoryReportPane::indexInsertedLines(std::uint32_t position, std::uint32_t length) {
-    auto tail = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position);
+    // Appending, the common case, skips the search.
+    auto tail = lineStarts_.back() <= position
+                    ? lineStarts_.end()
+                    : std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position);
     // A start at position + 1 belongs to a CR LF the insertion has just pulled apart.
     if (tail != lineStarts_.end() && *tail == position + 1) tail = lineStarts_.erase(tail);
     for (auto it = tail; it != lineStarts_.end(); ++it) *it += length;
 
     // New CR LF pairs have their CR from the byte before position to the last inserted byte.
-    const std::string_view text = text_;
     const std::size_t from = position > 0 ? position - 1 : 0;
     const std::size_t to = std::size_t{position} + length;
-    auto isBreakAt = [&](std::size_t i) { return i + 1 < text.size() && text[i + 1] == '\n'; };
-    std::size_t count = 0;
-    for (auto i = text.find('\r', from); i < to; i = text.find('\r', i + 1)) count += isBreakAt(i);
-    if (count == 0) return;
-
-    auto slot = lineStarts_.insert(tail, count, 0);
-    for (auto i = text.find('\r', from); i < to; i = text.find('\r', i + 1)) {
-        if (isBreakAt(i)) *slot++ = static_cast<std::uint32_t>(i + 2);
+    const std::string_view window = std::string_view(text_).substr(0, to + 1);
+    auto forEachNewLineStart = [&](auto&& take) {
+        for (auto i = window.find('\r', from); i < to; i = window.find('\r', i + 1)) {
+            if (i + 1 < window.size() && window[i + 1] == '\n') {
+                take(static_cast<std::uint32_t>(i + 2));
+            }
+        }
+    };
+    if (tail == lineStarts_.end()) {
+        forEachNewLineStart([&](std::uint32_t start) { lineStarts_.push_back(start); });
+        return;
     }
+    std::size_t count = 0;
+    forEachNewLineStart([&](std::uint32_t) { ++count; });
+    if (count == 0) return;
+    auto slot = lineStarts_.insert(tail, count, 0);
+    forEachNewLineStart([&](std::uint32_t start) { *slot++ = start; });
 }
 
 // Be careful here: the runs must stay free of empty and of adjacent equal runs, which the
@@ -172,6 +182,8 @@ std::size_t MemoryReportPane::splitRunAt(std::uint32_t position, std::uint32_t t
 
 /// The index of the first run starting after position (runs_.size() when none does).
 std::size_t MemoryReportPane::runIndexAfter(std::uint32_t position) const {
+    // The parse run works at the end of the text: there the answer needs no search.
+    if (runs_.empty() || runs_.back().start <= position) return runs_.size();
     const auto after = std::upper_bound(
         runs_.begin(), runs_.end(), position,
         [](std::uint32_t p, const FormatRun& run) { return p < run.start; });
