@@ -1,0 +1,89 @@
+#include "parsing/abbreviation_resolver.h"
+
+#include "parsing/abbreviation_list.h"
+#include "parsing/char_classes.h"
+#include "parsing/word_scanner.h"
+
+namespace clausemill {
+
+namespace {
+
+// Returns the 1-based position where Word starts in S: going down from P - 1, the first
+// position at which S reads Word. Only the word's own start can match, because every stretch
+// of Length(Word) bytes starting later reaches into the delimiter run after it. Returns 0
+// when S does not hold Word before P (the caller passed values GetNextWord did not return).
+std::int32_t findWordStart(std::string_view S, std::int32_t P, std::string_view Word) {
+    for (std::int32_t start = P - 1; start >= 1; --start) {
+        if (S.substr(static_cast<std::size_t>(start - 1), Word.size()) == Word) return start;
+    }
+    return 0;
+}
+
+// Scans the sorted list upwards from index first for an entry that S reads exactly
+// (case-sensitively) from the 1-based position start. Returns its index, or -1 when none
+// does before the first entry whose first byte differs from S[start].
+std::int32_t findMatchingEntry(const AbbreviationList& Abbreviations, std::string_view S,
+                               std::int32_t start, std::int32_t first) {
+    const auto from = static_cast<std::size_t>(start - 1);
+    // Counts S[start] itself, so an entry may end on the text's last byte.
+    const std::size_t room = S.size() - from;
+    for (std::int32_t j = first; j < Abbreviations.Count(); ++j) {
+        const std::string& candidate = Abbreviations[j];
+        if (candidate.size() <= room && S.compare(from, candidate.size(), candidate) == 0) {
+            return j;
+        }
+        // Entries here are never empty: an empty entry sorts before every key, so before first.
+        if (candidate[0] != S[from]) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, std::int32_t& P,
+                    std::string& Word, std::string& Delims, bool& EOS, bool& EOP) {
+    // A run that begins with a period is never blank, so this is also the test for Delims
+    // trimmed of bytes up to 32 being empty.
+    if (Delims.empty() || Delims[0] != '.') return false;
+
+    std::int32_t first = 0;
+    if (Abbreviations.Find(Word, first)) return true;
+
+    const std::int32_t start = findWordStart(S, P, Word);
+    if (start == 0) return false;
+    const std::int32_t match = findMatchingEntry(Abbreviations, S, start, first);
+    if (match < 0) return false;
+    const std::string& entry = Abbreviations[match];
+
+    // A sentence end already reached by a paragraph break stands; any other is decided anew
+    // from the run after the abbreviation.
+    EOS = EOP;
+    Word.assign(entry);
+    P = start + static_cast<std::int32_t>(entry.size());
+    const std::int32_t runStart = P;
+    ScanDelimiters(S, P, Delims, EOS, EOP);
+
+    // The entry's own final period counts as a sentence ender for a blank line after it, so
+    // "the U.S." before a blank line ends the paragraph as "etc." does.
+    if (!EOP && !entry.empty() && entry.back() == '.') {
+        const std::string_view run =
+            S.substr(static_cast<std::size_t>(runStart - 1), static_cast<std::size_t>(P - runStart));
+        if (run.find(ParagraphBreak) != std::string_view::npos) {
+            EOS = true;
+            EOP = true;
+        }
+    }
+    return true;
+}
+
+bool GetNextResolvedWord(const AbbreviationList& Abbreviations, std::string_view S,
+                         std::int32_t& P, std::string& Word, std::string& Delims, bool& EOS,
+                         bool& EOP) {
+    if (!GetNextWord(S, P, Word, Delims, EOS, EOP)) return false;
+    if (EOS && !Delims.empty() && Delims[0] == '.') {
+        IsAbbreviation(Abbreviations, S, P, Word, Delims, EOS, EOP);
+    }
+    return true;
+}
+
+}  // namespace clausemill
