@@ -1,0 +1,323 @@
+// Speed and memory of the window on a book-sized text, 1 MiB and 10 MiB of the corpus:
+//   (1) load: "Select a file to parse" until the input pane holds the file and has painted;
+//   (2) parse: "Parse text" until the report view has painted the top of the report;
+//   floor: the same report text put into a QTextEdit and laid out in full, the least a view
+//          built on Qt's text documents would cost, and what the report view is held against.
+// Peak memory is taken in a child process of this program (--peak N) that only loads and
+// parses, so the floor's QTextEdit does not count.
+//
+// A plain main with steady_clock rather than Google Benchmark: each figure is a whole window
+// command with its event processing and paint, the floor takes tens of seconds at 10 MiB and
+// runs once, and the point is one table of all figures side by side with their ratios.
+// (1) and (2) are the median of three runs, which steadies them on a shared machine.
+//
+// Usage: window_bench            the table for 1 and 10 MiB
+//        window_bench --peak N   load and parse N MiB, print "peak_mib <value>"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "report/memory_report_pane.h"
+#include "ui/main_window.h"
+#include "ui/memo_text.h"
+#include "ui/report_view.h"
+
+namespace clausemill {
+namespace {
+
+constexpr std::array<std::size_t, 2> kSizesMiB = {1, 10};
+constexpr int kRepetitions = 3;
+
+// Targets the figures are held to.
+constexpr double kMinFloorRatio = 30.0;    // floor / (2)
+constexpr double kMaxPeakMiB = 400.0;      // whole program after parsing 10 MiB
+constexpr double kMaxGrowth = 12.0;        // (1) and (2), from 1 MiB to 10 MiB
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "window_bench: %s\n", message.c_str());
+    std::exit(EXIT_FAILURE);
+}
+
+// The corpus repeated to the size, written where the load command will find it.
+QString WriteCorpusFile(const QTemporaryDir& dir, std::size_t mebibytes,
+                        const std::string& text) {
+    const QString path = dir.filePath(QStringLiteral("corpus_%1MiB.txt").arg(mebibytes));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size())) {
+        Fail("cannot write " + path.toStdString());
+    }
+    return path;
+}
+
+// A shown window (offscreen), so clicks lead to real paints through the backing store.
+void ShowWindow(TForm1& window) {
+    window.show();
+    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed());
+         ++i) {
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+// (1) One load of the file through the window's command: the click, the events it leaves
+// behind (layout, update requests) and one paint of the whole window, so work the input
+// pane puts off until it is shown is counted.
+double TimeLoad(TForm1& window) {
+    const Clock::time_point start = Clock::now();
+    window.LoadBtn->click();
+    QCoreApplication::processEvents();
+    const QPixmap painted = window.grab();
+    const double ms = MillisecondsSince(start);
+    if (painted.isNull()) Fail("window did not paint");
+    return ms;
+}
+
+// (2) One "Parse text" until the report view has painted its top lines.
+double TimeParse(TForm1& window) {
+    const Clock::time_point start = Clock::now();
+    window.ParseBtn->click();
+    QCoreApplication::processEvents();
+    const QPixmap painted = window.OutText->viewport()->grab();
+    const double ms = MillisecondsSince(start);
+    if (painted.isNull()) Fail("report view did not paint");
+    return ms;
+}
+
+void CheckMemoHolds(const TForm1& window, const std::string& text) {
+    if (ParseTextFromMemo(window.Memo1->document()->toRawText()) != text) {
+        Fail("the input pane does not hold the loaded file");
+    }
+}
+
+void CheckReportAtTop(const TForm1& window) {
+    const MemoryReportPane& pane = window.OutText->pane();
+    if (pane.LineCount() < 1000) Fail("the report is missing");
+    if (pane.Caret() != 0 || window.OutText->verticalScrollBar()->value() != 0) {
+        Fail("the report view is not at the top after the parse");
+    }
+}
+
+// The floor: QTextEdit::setPlainText of the report text (CR LF already turned into the '\n'
+// Qt expects, outside the timed part) plus a complete layout at the report view's width.
+// QTextDocumentLayout lays out lazily, only what is in sight plus timed steps afterwards;
+// documentSize() finishes the layout of the whole document before it answers. That it did
+// is checked afterwards: one block per report line, and the last block (and one in the
+// middle) carry laid-out lines at the view's width.
+double TimeFloor(const ReportView& view, const QString& reportText) {
+    QTextEdit edit;
+    edit.setReadOnly(true);
+    edit.setFont(view.font());
+    edit.setLineWrapMode(QTextEdit::WidgetWidth);
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit.resize(view.size());
+    edit.show();
+    QCoreApplication::processEvents();
+    const qreal width = edit.viewport()->width();
+    QTextDocument* document = edit.document();
+    document->setTextWidth(width);
+
+    const Clock::time_point start = Clock::now();
+    edit.setPlainText(reportText);
+    const QSizeF size = document->documentLayout()->documentSize();
+    const double ms = MillisecondsSince(start);
+
+    if (document->blockCount() != view.pane().LineCount()) {
+        Fail("floor document has " + std::to_string(document->blockCount()) + " blocks, the "
+             "report " + std::to_string(view.pane().LineCount()) + " lines");
+    }
+    if (document->textWidth() != width) Fail("floor document was laid out at another width");
+    const QTextBlock middle = document->findBlockByNumber(document->blockCount() / 2);
+    for (const QTextBlock& block : {middle, document->lastBlock()}) {
+        if (!block.layout() || block.layout()->lineCount() < 1) {
+            Fail("floor document is not laid out to its end");
+        }
+    }
+    if (size.height() < document->blockCount()) Fail("floor document height is too small");
+    return ms;
+}
+
+double PeakRssMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+}
+
+// --peak N: only what a user does, load the file and parse it, then the high-water mark.
+int RunPeak(std::size_t mebibytes) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) Fail("no temporary folder");
+    QString path;
+    {
+        const std::string text = RepeatedCorpus(mebibytes);
+        path = WriteCorpusFile(dir, mebibytes, text);
+    }  // the corpus copy is dropped before the window takes the file
+    TForm1 window;
+    window.setPathPrompt([path](const QString&) { return std::optional<QString>(path); });
+    ShowWindow(window);
+    TimeLoad(window);
+    TimeParse(window);
+    CheckReportAtTop(window);
+    std::printf("peak_mib %.1f\n", PeakRssMiB());
+    return EXIT_SUCCESS;
+}
+
+// The peak of a child process of this program, for the table.
+double MeasurePeakInChild(std::size_t mebibytes) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak"), QString::number(mebibytes)});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        Fail("the --peak run failed");
+    }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    bool ok = false;
+    const double peak = fields.size() == 2 ? fields[1].toDouble(&ok) : 0.0;
+    if (!ok) Fail("the --peak run printed no figure");
+    return peak;
+}
+
+struct Row {
+    std::size_t mebibytes = 0;
+    double loadMs = 0;
+    double parseMs = 0;
+    double floorMs = 0;
+    double peakMiB = 0;
+};
+
+Row MeasureSize(TForm1& window, const QTemporaryDir& dir, std::size_t mebibytes) {
+    Row row;
+    row.mebibytes = mebibytes;
+    const std::string text = RepeatedCorpus(mebibytes);
+    const QString path = WriteCorpusFile(dir, mebibytes, text);
+    window.setPathPrompt([path](const QString&) { return std::optional<QString>(path); });
+
+    std::vector<double> loads;
+    for (int i = 0; i < kRepetitions; ++i) loads.push_back(TimeLoad(window));
+    CheckMemoHolds(window, text);
+    row.loadMs = Median(loads);
+
+    std::vector<double> parses;
+    for (int i = 0; i < kRepetitions; ++i) parses.push_back(TimeParse(window));
+    CheckReportAtTop(window);
+    row.parseMs = Median(parses);
+
+    const QString reportText = MemoTextFromParseText(window.OutText->pane().Text());
+    row.floorMs = TimeFloor(*window.OutText, reportText);
+    return row;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+void PrintTable(const std::vector<Row>& rows) {
+    std::printf("\n%-7s %10s %10s %11s %10s %9s\n", "size", "(1) ms", "(2) ms", "floor ms",
+                "floor/(2)", "peak MiB");
+    for (const Row& row : rows) {
+        std::printf("%3zu MiB %10.1f %10.1f %11.1f %9.1fx %9.1f\n", row.mebibytes, row.loadMs,
+                    row.parseMs, row.floorMs, row.floorMs / row.parseMs, row.peakMiB);
+    }
+    const Row& small = rows.front();
+    const Row& large = rows.back();
+    const double loadGrowth = large.loadMs / small.loadMs;
+    const double parseGrowth = large.parseMs / small.parseMs;
+    std::printf("growth %zu -> %zu MiB: (1) %.1fx, (2) %.1fx\n\n", small.mebibytes,
+                large.mebibytes, loadGrowth, parseGrowth);
+
+    bool ratioMet = true;
+    for (const Row& row : rows) ratioMet = ratioMet && row.floorMs / row.parseMs >= kMinFloorRatio;
+    std::printf("target floor/(2) >= %.0fx at every size: %s\n", kMinFloorRatio,
+                Verdict(ratioMet));
+    std::printf("target peak after parsing %zu MiB <= %.0f MiB: %s\n", large.mebibytes,
+                kMaxPeakMiB, Verdict(large.peakMiB <= kMaxPeakMiB));
+    std::printf("target growth of (1) <= %.0fx: %s\n", kMaxGrowth,
+                Verdict(loadGrowth <= kMaxGrowth));
+    std::printf("target growth of (2) <= %.0fx: %s\n", kMaxGrowth,
+                Verdict(parseGrowth <= kMaxGrowth));
+}
+
+int RunTable() {
+    QTemporaryDir dir;
+    if (!dir.isValid()) Fail("no temporary folder");
+    TForm1 window;
+    ShowWindow(window);
+    // One parse of the sample text first, so loading fonts and first paints count for no size.
+    TimeParse(window);
+
+    std::vector<Row> rows;
+    for (const std::size_t mebibytes : kSizesMiB) {
+        std::fprintf(stderr, "measuring %zu MiB ...\n", mebibytes);
+        rows.push_back(MeasureSize(window, dir, mebibytes));
+    }
+    for (Row& row : rows) {
+        std::fprintf(stderr, "peak of a load and parse of %zu MiB ...\n", row.mebibytes);
+        row.peakMiB = MeasurePeakInChild(row.mebibytes);
+    }
+    PrintTable(rows);
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+}  // namespace clausemill
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--peak")) {
+        bool ok = false;
+        const uint mebibytes = args[2].toUInt(&ok);
+        if (!ok || mebibytes == 0) clausemill::Fail("--peak needs a size in MiB");
+        return clausemill::RunPeak(mebibytes);
+    }
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: window_bench [--peak MiB]\n");
+        return EXIT_FAILURE;
+    }
+    return clausemill::RunTable();
+}
