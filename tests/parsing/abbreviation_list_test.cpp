@@ -124,6 +124,13 @@ TEST(AbbreviationList, FindGivesTheEntryOrTheInsertionPoint) {
     }
 }
 
+TEST(AbbreviationList, FindStopsAtTheFirstEqualEntryItProbes) {
+    const AbbreviationList list = listOf({"a", "B", "b", "b", "c"});
+    std::int32_t index = -1;
+    EXPECT_TRUE(list.Find("b", index));
+    EXPECT_EQ(index, 2);  // the middle entry, not the first of the equal ones
+}
+
 TEST(AbbreviationList, FindOnEmptyListGivesIndexZero) {
     const AbbreviationList list;
     std::int32_t index = -1;
@@ -148,6 +155,8 @@ const LinesCase kLinesCases[] = {
     {"nul_ends_the_text", "Mr.\r\nDr.\0Jr.\r\n"sv, {"Mr.", "Dr."}},
     {"lines_kept_unchanged", " e.g. \r\nET AL.\t", {" e.g. ", "ET AL.\t"}},
 };
+
+void PrintTo(const LinesCase& row, std::ostream* out) { *out << row.name; }
 
 class LinesTable : public ::testing::TestWithParam<LinesCase> {};
 

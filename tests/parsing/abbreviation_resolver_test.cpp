@@ -64,6 +64,8 @@ struct ResolveCase {
     std::vector<WordSeen> expected;
 };
 
+void PrintTo(const ResolveCase& row, std::ostream* out) { *out << row.name; }
+
 class ResolveTable : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveTable, GivesTheRepairedWords) {

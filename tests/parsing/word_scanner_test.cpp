@@ -52,6 +52,8 @@ std::vector<WordSeen> scanAll(std::string_view text, std::int32_t& finalP) {
     return seen;
 }
 
+void PrintTo(const ScanCase& row, std::ostream* out) { *out << row.name; }
+
 class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTable, GivesTheWordsDelimitersAndFlags) {
@@ -155,7 +157,10 @@ TEST(GetNextWord, NoWordLeftKeepsWordAndDelimsAndClearsTheFlags) {
 // The parse loop must not allocate per word: once the caller's strings have grown, every
 // call writes into the same buffers.
 TEST(GetNextWord, ReusesTheCallersBuffers) {
-    const std::string text = "Mr. Smith went home.\r\n\r\nThe end,\r\n  really!  ";
+    // Words and runs longer than the short-string buffer, so a temporary would have to allocate.
+    const std::string text =
+        "Mr. Smith went home.\r\n\r\nThe supercalifragilistic end, - - - - - - - - -\r\n  "
+        "really!  ";
     std::string word;
     std::string delims;
     word.reserve(64);
@@ -171,7 +176,7 @@ TEST(GetNextWord, ReusesTheCallersBuffers) {
         EXPECT_EQ(word.data(), wordBuffer) << "word " << words;
         EXPECT_EQ(delims.data(), delimsBuffer) << "word " << words;
     }
-    EXPECT_EQ(words, 7);
+    EXPECT_EQ(words, 8);
 }
 
 TEST(ScanDelimiters, KeepsFlagsAlreadySetAndFindsABlankLineAtTheRunStart) {
