@@ -1,0 +1,380 @@
+#include "ui/report_view.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "ui/report_layout.h"
+
+namespace clausemill {
+
+namespace {
+
+/// Blank pixels left and right of the text, as a rich edit keeps.
+constexpr int TextMargin = 2;
+constexpr int AutoScrollMilliseconds = 50;
+
+QFont reportFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    return font;
+}
+
+std::string withNewlines(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        plain.push_back(text[i]);
+    }
+    return plain;
+}
+
+}  // namespace
+
+ReportView::ReportView(QWidget* parent, std::int64_t capacity)
+    : QAbstractScrollArea(parent),
+      pane_(capacity),
+      layout_(std::make_unique<ReportLayout>(pane_)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFont(reportFont());
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    layout_->setFont(reportFont());
+    pane_.SetScrollHandler([this](std::int64_t position) { scrollRequested(position); });
+    createActions();
+    relayout();
+}
+
+ReportView::~ReportView() = default;
+
+void ReportView::createActions() {
+    copyAction_ = new QAction(tr("&Copy"), this);
+    copyAction_->setShortcut(QKeySequence::Copy);
+    connect(copyAction_, &QAction::triggered, this, &ReportView::copy);
+    selectAllAction_ = new QAction(tr("Select &All"), this);
+    selectAllAction_->setShortcut(QKeySequence::SelectAll);
+    connect(selectAllAction_, &QAction::triggered, this, &ReportView::selectAll);
+}
+
+// The parse run asks for its scroll before the window calls reportChanged(), while the rows
+// still describe the old report; such a request waits for the new layout.
+void ReportView::scrollRequested(std::int64_t position) {
+    if (layout_->isCurrent()) {
+        scrollPositionIntoView(position);
+    } else {
+        pendingScroll_ = position;
+    }
+}
+
+void ReportView::reportChanged() {
+    anchor_ = caret_ = std::clamp<std::int64_t>(pane_.Caret(), 0, pane_.TextLength());
+    caretX_.reset();
+    dragging_ = false;
+    autoScroll_.stop();
+    relayout();
+    if (pendingScroll_) scrollPositionIntoView(*pendingScroll_);
+    pendingScroll_.reset();
+    viewport()->update();
+}
+
+QString ReportView::selectedText() const {
+    const std::int64_t length = pane_.TextLength();
+    const auto from = std::clamp<std::int64_t>(std::min(anchor_, caret_), 0, length);
+    const auto to = std::clamp<std::int64_t>(std::max(anchor_, caret_), 0, length);
+    const std::string plain = withNewlines(pane_.Text().substr(
+        static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+    return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
+}
+
+bool ReportView::hasSelection() const { return anchor_ != caret_; }
+
+void ReportView::selectAll() {
+    anchor_ = 0;
+    caret_ = pane_.TextLength();
+    viewport()->update();
+}
+
+void ReportView::copy() const {
+    if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+// ---- geometry and scrolling
+
+int ReportView::textWidth() const { return viewport()->width() - 2 * TextMargin; }
+
+void ReportView::relayout() {
+    layout_->relayout(textWidth());
+    updateScrollBars();
+}
+
+int ReportView::visibleRows() const {
+    return std::max(viewport()->height() / layout_->rowHeight(), 1);
+}
+
+std::int64_t ReportView::firstVisibleRow() const { return verticalScrollBar()->value(); }
+
+// Rows are the scroll unit: the bar's value is the first row in sight, and the last row can
+// come up to the bottom edge. Lines wrap, so there is nothing to scroll sideways.
+void ReportView::updateScrollBars() {
+    const int rows = visibleRows();
+    const std::int64_t last = std::max<std::int64_t>(layout_->rowCount() - rows, 0);
+    verticalScrollBar()->setRange(
+        0, static_cast<int>(std::min<std::int64_t>(last, std::numeric_limits<int>::max())));
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setPageStep(rows);
+    horizontalScrollBar()->setRange(0, 0);
+}
+
+void ReportView::scrollRowIntoView(std::int64_t row) {
+    const std::int64_t top = firstVisibleRow();
+    if (row < top) {
+        verticalScrollBar()->setValue(static_cast<int>(row));
+    } else if (row >= top + visibleRows()) {
+        verticalScrollBar()->setValue(static_cast<int>(row - visibleRows() + 1));
+    }
+}
+
+void ReportView::scrollPositionIntoView(std::int64_t position) {
+    scrollRowIntoView(
+        layout_->rowOf(std::clamp<std::int64_t>(position, 0, pane_.TextLength())));
+}
+
+void ReportView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void ReportView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (textWidth() == layout_->textWidth()) {
+        updateScrollBars();
+        return;
+    }
+    const std::int64_t topLine = layout_->lineAtRow(firstVisibleRow());
+    relayout();
+    verticalScrollBar()->setValue(static_cast<int>(layout_->firstRow(topLine)));
+}
+
+// ---- painting
+
+void ReportView::paintEvent(QPaintEvent* event) {
+    if (!layout_->isCurrent()) relayout();  // a report changed without reportChanged()
+    QPainter painter(viewport());
+    const int rowHeight = layout_->rowHeight();
+    const std::int64_t topRow = firstVisibleRow();
+    const std::int64_t first = layout_->lineAtRow(topRow);
+    const std::int64_t last = layout_->lineAtRow(topRow + visibleRows());
+    layout_->trimCache(first, last);
+    for (std::int64_t line = first; line <= last; ++line) {
+        const std::int64_t top = (layout_->firstRow(line) - topRow) * rowHeight;
+        paintLine(painter, line, static_cast<int>(top), event->rect());
+    }
+}
+
+void ReportView::paintLine(QPainter& painter, std::int64_t line, int top, const QRect& clip) {
+    const LaidOutLine& laid = layout_->line(line);
+    const std::int64_t end = laid.start + laid.shown.byteOf.back();
+    const std::int64_t from = std::max(std::min(anchor_, caret_), laid.start);
+    const std::int64_t to = std::min(std::max(anchor_, caret_), end);
+    QList<QTextLayout::FormatRange> selection;
+    if (from < to) {
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(laid.shown.indexOfByte(from - laid.start));
+        range.length = static_cast<int>(laid.shown.indexOfByte(to - laid.start)) - range.start;
+        range.format.setBackground(palette().brush(QPalette::Highlight));
+        range.format.setForeground(palette().brush(QPalette::HighlightedText));
+        selection.append(range);
+    }
+    const QPointF origin(TextMargin, top);
+    painter.setPen(palette().color(QPalette::Text));
+    laid.layout.draw(&painter, origin, selection, clip);
+    if (hasFocus() && caret_ >= laid.start && caret_ <= end) {
+        const auto index = static_cast<int>(laid.shown.indexOfByte(caret_ - laid.start));
+        laid.layout.drawCursor(&painter, origin, index, 1);
+    }
+}
+
+// ---- selection by mouse
+
+std::int64_t ReportView::positionAt(QPoint point) {
+    const auto rowInView = static_cast<std::int64_t>(
+        std::floor(static_cast<double>(point.y()) / layout_->rowHeight()));
+    const std::int64_t row = std::clamp<std::int64_t>(firstVisibleRow() + rowInView, 0,
+                                                      layout_->rowCount() - 1);
+    return layout_->positionAt(row, point.x() - TextMargin);
+}
+
+void ReportView::moveCaret(std::int64_t position, bool extend) {
+    caret_ = std::clamp<std::int64_t>(position, 0, pane_.TextLength());
+    if (!extend) anchor_ = caret_;
+    scrollPositionIntoView(caret_);
+    viewport()->update();
+}
+
+void ReportView::dragTo(QPoint point) { moveCaret(positionAt(point), true); }
+
+void ReportView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    caretX_.reset();
+    moveCaret(positionAt(event->position().toPoint()),
+              event->modifiers().testFlag(Qt::ShiftModifier));
+    dragging_ = true;
+}
+
+// Dragging past the top or bottom edge keeps scrolling from a timer while the mouse rests.
+void ReportView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !event->buttons().testFlag(Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    dragPoint_ = event->position().toPoint();
+    dragTo(dragPoint_);
+    const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
+    if (!outside) {
+        autoScroll_.stop();
+    } else if (!autoScroll_.isActive()) {
+        autoScroll_.start(AutoScrollMilliseconds, this);
+    }
+}
+
+void ReportView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    autoScroll_.stop();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection()) {
+        clipboard->setText(selectedText(), QClipboard::Selection);
+    }
+}
+
+void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const auto rowInView = static_cast<std::int64_t>(
+        std::floor(static_cast<double>(point.y()) / layout_->rowHeight()));
+    const std::int64_t row = std::clamp<std::int64_t>(firstVisibleRow() + rowInView, 0,
+                                                      layout_->rowCount() - 1);
+    selectWordAt(layout_->positionAt(row, point.x() - TextMargin, true));
+}
+
+void ReportView::selectWordAt(std::int64_t position) {
+    const auto [first, last] = layout_->wordAt(position);
+    anchor_ = first;
+    caret_ = last;
+    dragging_ = false;
+    viewport()->update();
+}
+
+void ReportView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == autoScroll_.timerId()) {
+        dragTo(dragPoint_);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+// ---- keys
+
+void ReportView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    const int key = event->key();
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down ||
+                          key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (!vertical) caretX_.reset();
+    const std::optional<std::int64_t> target = keyTarget(*event);
+    if (!target) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    moveCaret(*target, event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+/// Where the caret goes for a movement key, or nothing for any other key.
+std::optional<std::int64_t> ReportView::keyTarget(const QKeyEvent& event) {
+    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
+    const int page = visibleRows();
+    QScrollBar* bar = verticalScrollBar();
+    switch (event.key()) {
+    case Qt::Key_Left: return previousPosition(caret_);
+    case Qt::Key_Right: return nextPosition(caret_);
+    case Qt::Key_Up: return rowStep(caret_, -1);
+    case Qt::Key_Down: return rowStep(caret_, 1);
+    case Qt::Key_PageUp: bar->setValue(bar->value() - page); return rowStep(caret_, -page);
+    case Qt::Key_PageDown: bar->setValue(bar->value() + page); return rowStep(caret_, page);
+    case Qt::Key_Home: return control ? 0 : layout_->rowEdge(caret_, false);
+    case Qt::Key_End: return control ? pane_.TextLength() : layout_->rowEdge(caret_, true);
+    default: return std::nullopt;
+    }
+}
+
+/// One caret stop back; from a line's start, to the end of the line before.
+std::int64_t ReportView::previousPosition(std::int64_t position) {
+    const std::int64_t start = pane_.LineStart(pane_.LineOf(position));
+    if (position > start) return layout_->cursorStep(position, false);
+    return start >= 2 ? start - 2 : 0;
+}
+
+/// One caret stop on; from a line's end, to the start of the next line.
+std::int64_t ReportView::nextPosition(std::int64_t position) {
+    const std::int64_t line = pane_.LineOf(position);
+    const auto end = pane_.LineStart(line) + static_cast<std::int64_t>(pane_.Line(line).size());
+    if (position < end) return layout_->cursorStep(position, true);
+    return line + 1 < pane_.LineCount() ? pane_.LineStart(line + 1) : end;
+}
+
+/// The position rows away from position's row, at the x the vertical moves started from.
+std::int64_t ReportView::rowStep(std::int64_t position, std::int64_t rows) {
+    if (!caretX_) caretX_ = layout_->xOf(position);
+    const std::int64_t row = std::clamp<std::int64_t>(layout_->rowOf(position) + rows, 0,
+                                                      layout_->rowCount() - 1);
+    return layout_->positionAt(row, *caretX_);
+}
+
+// ---- menu and focus
+
+void ReportView::contextMenuEvent(QContextMenuEvent* event) {
+    copyAction_->setEnabled(hasSelection());
+    QMenu menu(this);
+    menu.addAction(copyAction_);
+    menu.addAction(selectAllAction_);
+    menu.exec(event->globalPos());
+}
+
+void ReportView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void ReportView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+}  // namespace clausemill

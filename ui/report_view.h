@@ -3,14 +3,20 @@
 // sight, so a book-sized report opens at once. Qt's text documents were far too slow here.
 
 #include <QAbstractScrollArea>
-#include <QFont>
+#include <QBasicTimer>
+#include <QPoint>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <optional>
 
 #include "report/memory_report_pane.h"
 
+class QAction;
+class QPainter;
+
 namespace clausemill {
+
+class ReportLayout;
 
 class ReportView : public QAbstractScrollArea {
     Q_OBJECT
@@ -43,12 +49,44 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    void createActions();
+    void scrollRequested(std::int64_t position);
+    void relayout();
+    int textWidth() const;
+    void updateScrollBars();
+    int visibleRows() const;
+    std::int64_t firstVisibleRow() const;
+    void scrollRowIntoView(std::int64_t row);
+    void scrollPositionIntoView(std::int64_t position);
+    std::int64_t positionAt(QPoint point);
+    void moveCaret(std::int64_t position, bool extend);
+    std::optional<std::int64_t> keyTarget(const QKeyEvent& event);
+    std::int64_t previousPosition(std::int64_t position);
+    std::int64_t nextPosition(std::int64_t position);
+    std::int64_t rowStep(std::int64_t position, std::int64_t rows);
+    void selectWordAt(std::int64_t position);
+    void dragTo(QPoint point);
+    void paintLine(QPainter& painter, std::int64_t line, int top, const QRect& clip);
+
     MemoryReportPane pane_;
-    // The rest is the view's own layout state; see report_view.cpp.
-    struct Layout;
-    std::unique_ptr<Layout> layout_;
+    std::unique_ptr<ReportLayout> layout_;
+    // Selection as byte positions in the pane's text, always on character boundaries; the
+    // caret is where keys and drags move, the anchor the end that stays.
+    std::int64_t anchor_ = 0;
+    std::int64_t caret_ = 0;
+    std::optional<qreal> caretX_;  // kept over up and down moves through short lines
+    std::optional<std::int64_t> pendingScroll_;
+    bool dragging_ = false;
+    QPoint dragPoint_;
+    QBasicTimer autoScroll_;
+    QAction* copyAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
 };
 
 }  // namespace clausemill

@@ -1,0 +1,177 @@
+#include "ui/report_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "parsing/abbreviation_list.h"
+#include "report/parse_run.h"
+#include "ui/display_line.h"
+
+namespace clausemill {
+namespace {
+
+// The view's geometry as a user sees it: the report pane's size in the window, text starting
+// TextMargin pixels from the left, rows of the font's line spacing from the top.
+constexpr int ViewWidth = 473;
+constexpr int ViewHeight = 409;
+constexpr int TextMargin = 2;
+
+enum class Ink { Blue, Green, Red, Other };
+
+Ink inkOf(QRgb pixel) {
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    if (b - std::max(r, g) > 100) return Ink::Blue;
+    if (g - std::max(r, b) > 40 && g < 160) return Ink::Green;
+    if (r - std::max(g, b) > 100) return Ink::Red;
+    return Ink::Other;
+}
+
+bool isBackground(QRgb pixel) { return pixel == qRgb(255, 255, 255); }
+
+AbbreviationList sortedDefaults() {
+    AbbreviationList list;
+    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
+    list.Sort();
+    return list;
+}
+
+QString withNewlines(std::string_view report) {
+    QString text = QString::fromUtf8(report.data(), static_cast<qsizetype>(report.size()));
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+class ReportViewTest : public ::testing::Test {
+protected:
+    ReportViewTest() {
+        view_.resize(ViewWidth, ViewHeight);
+        view_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view_));
+    }
+
+    void parse(std::string_view text) {
+        RunParse(text, abbreviations_, view_.pane());
+        view_.reportChanged();
+    }
+
+    int rowHeight() const { return QFontMetrics(view_.font()).lineSpacing(); }
+    QScrollBar& bar() { return *view_.verticalScrollBar(); }
+
+    /// The viewport as painted now.
+    QImage viewport() {
+        const QImage whole = view_.grab().toImage();
+        return whole.copy(view_.viewport()->geometry());
+    }
+
+    /// Whether some pixel of the viewport's row (counted from the top of the view) satisfies
+    /// test, looking only at columns from x on.
+    static bool rowHas(const QImage& image, int row, int rowHeight,
+                       const std::function<bool(QRgb)>& test, int x = 0) {
+        for (int y = row * rowHeight; y < (row + 1) * rowHeight && y < image.height(); ++y) {
+            for (int column = x; column < image.width(); ++column) {
+                if (test(image.pixel(column, y))) return true;
+            }
+        }
+        return false;
+    }
+
+    static bool rowHasInk(const QImage& image, int row, int rowHeight, Ink ink) {
+        return rowHas(image, row, rowHeight, [ink](QRgb p) { return inkOf(p) == ink; });
+    }
+
+    /// The report point at the boundary after prefix on view row row.
+    QPoint pointAfter(const QString& prefix, int row) const {
+        const int x = TextMargin + QFontMetrics(view_.font()).horizontalAdvance(prefix);
+        return {x, row * rowHeight() + rowHeight() / 2};
+    }
+
+    AbbreviationList abbreviations_ = sortedDefaults();
+    ReportView view_;
+
+};
+
+// Report rows of Sample: 0 "Paragraph number 1", 1 "     Sentence number 1",
+// 2 "               Mr.  ", 3 "               Smith  ", 4 went, 5 "               home  ."
+// (red period), 6 "Paragraph number 2", 7 sentence 1, 8 Next, 9 one, 10 the final empty line.
+constexpr std::string_view Sample = "Mr. Smith went home.\r\n\r\nNext one";
+
+TEST_F(ReportViewTest, PaintsHeadingsBlueWordLinesGreenAndDelimitersRed) {
+    parse(Sample);
+    const QImage image = viewport();
+    const int h = rowHeight();
+    EXPECT_TRUE(rowHasInk(image, 0, h, Ink::Blue)) << "paragraph heading";
+    EXPECT_FALSE(rowHasInk(image, 0, h, Ink::Green));
+    EXPECT_TRUE(rowHasInk(image, 1, h, Ink::Green)) << "sentence heading";
+    EXPECT_TRUE(rowHasInk(image, 3, h, Ink::Green)) << "word line 'Smith'";
+    EXPECT_FALSE(rowHasInk(image, 3, h, Ink::Red)) << "a blank delimiter run is not shown";
+    EXPECT_TRUE(rowHasInk(image, 5, h, Ink::Red)) << "the period after 'home'";
+    EXPECT_TRUE(rowHasInk(image, 6, h, Ink::Blue)) << "paragraph 2 heading";
+    EXPECT_TRUE(rowHasInk(image, 9, h, Ink::Green)) << "word line 'one'";
+    EXPECT_FALSE(rowHasInk(image, 10, h, Ink::Green)) << "the final empty line";
+
+    const int headingEnd = pointAfter(QStringLiteral("Paragraph number 1"), 0).x();
+    EXPECT_FALSE(rowHas(image, 0, h, [](QRgb p) { return !isBackground(p); }, headingEnd + 2))
+        << "nothing right of the heading's end";
+}
+
+TEST_F(ReportViewTest, EmptyViewShowsOneEmptyLineAndSelectsNothing) {
+    EXPECT_EQ(view_.pane().LineCount(), 1);
+    EXPECT_EQ(bar().maximum(), 0);
+    view_.clearFocus();  // no caret
+    const QImage image = viewport();
+    EXPECT_FALSE(rowHas(image, 0, image.height(), [](QRgb p) { return !isBackground(p); }));
+    view_.selectAll();
+    EXPECT_FALSE(view_.hasSelection());
+    EXPECT_EQ(view_.selectedText(), QString());
+}
+
+TEST_F(ReportViewTest, CtrlASelectsTheWholeReportAndCtrlCCopiesIt) {
+    parse(Sample);
+    QTest::keyClick(&view_, Qt::Key_A, Qt::ControlModifier);
+    const QString whole = withNewlines(view_.pane().Text());
+    EXPECT_TRUE(whole.startsWith(QStringLiteral("Paragraph number 1\n     Sentence number 1\n")));
+    EXPECT_EQ(view_.selectedText(), whole);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&view_, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+}
+
+TEST(DisplayLine, MapsBytesToShownCharactersAndBack) {
+    struct Row {
+        const char* name;
+        std::string_view line;
+        std::u16string shown;
+        std::vector<std::int32_t> byteOf;
+    };
+    const Row rows[] = {
+        {"ascii", "ab", u"ab", {0, 1, 2}},
+        {"tab_and_controls", "\t\x01\x1f", u"\u2409\u2401\u241f", {0, 1, 2, 3}},
+        {"delete", "\x7f", u"\u2421", {0, 1}},
+        {"two_byte_character", "\xc3\xa9x", u"\u00e9x", {0, 2, 3}},
+        {"c1_control", "\xc2\x85", u"\ufffd", {0, 2}},
+        {"line_and_paragraph_separator", "\xe2\x80\xa8\xe2\x80\xa9", u"\u2424\u2424", {0, 3, 6}},
+        {"bidi_override_and_isolate", "\xe2\x80\xae\xe2\x81\xa6", u"\ufffd\ufffd", {0, 3, 6}},
+        {"marks_and_byte_order_mark", "\xe2\x80\x8f\xef\xbb\xbf", u"\ufffd\ufffd", {0, 3, 6}},
+        {"supplementary_as_surrogate_pair", "\xf0\x9f\x98\x80", u"\U0001F600", {0, 0, 4}},
+        {"invalid_bytes_one_each", "\xff\xc3(", u"\ufffd\ufffd(", {0, 1, 2, 3}},
+        {"truncated_sequence", "\xe2\x80", u"\ufffd\ufffd", {0, 1, 2}},
+        {"overlong_and_surrogate", "\xc0\xaf\xed\xa0\x80", u"\ufffd\ufffd\ufffd\ufffd\ufffd",
+         {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Row& row : rows) {
+        const DisplayLine shown = MakeDisplayLine(row.line);
+        EXPECT_EQ(shown.text, QString::fromStdU16String(row.shown)) << row.name;
+        EXPECT_EQ(shown.byteOf, row.byteOf) << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace clausemill

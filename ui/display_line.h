@@ -1,0 +1,32 @@
+#pragma once
+// What the report view shows for one line of the report model: the line's UTF-8 bytes decoded
+// into the QString a text layout gets, with every character that would break, reorder or hide
+// text replaced by a visible symbol, and a map back to byte offsets for hit testing and
+// selection. The model's text itself is never changed.
+
+#include <QString>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace clausemill {
+
+struct DisplayLine {
+    QString text;
+    /// byteOf[i] is the byte offset in the line where the character of text[i] starts; both
+    /// halves of a surrogate pair map to the same offset. byteOf[text.size()] is the line's
+    /// length, so every entry is a character boundary of the line.
+    std::vector<std::int32_t> byteOf;
+
+    /// The QString index of the character that starts at byte (the next one when byte lies
+    /// inside a character).
+    qsizetype indexOfByte(std::int64_t byte) const;
+};
+
+/// Decodes line (without its CR LF) for display. Invalid UTF-8 shows one U+FFFD per bad byte.
+DisplayLine MakeDisplayLine(std::string_view line);
+
+/// The character shown for code point c: c itself or its visible stand-in.
+char32_t DisplayedCodePoint(char32_t c);
+
+}  // namespace clausemill
