@@ -1,0 +1,271 @@
+#include "ui/main_window.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QUrl>
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "parsing/text_file.h"
+#include "report/parse_run.h"
+#include "ui/credit_label.h"
+#include "ui/error_box.h"
+#include "ui/memo_text.h"
+#include "ui/report_view.h"
+#include "ui/sample_text.h"
+
+namespace clausemill {
+
+namespace {
+
+// Looked up in the working directory, not beside the executable.
+const std::filesystem::path kStartupAbbreviationFile = "Abbrev1.txt";
+
+constexpr int kCreditLineHeight = 20;
+
+QFont arialFont(int pixelSize) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+std::filesystem::path toFilePath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// Shows the wait cursor while a command that may take long runs; restores it on any exit,
+// so an error box that follows gets the normal pointer.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Every command's boundary: an error ends the command where it arose, leaves what was done in
+// place and is shown once; no exception may travel on into Qt's event handling.
+template <typename Command>
+void runCommand(QWidget* window, Command&& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        ShowErrorBox(window, error.what());
+    }
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : TForm1(parent, MemoCapacity, MemoryReportPane::DefaultCapacity) {}
+
+TForm1::TForm1(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapacity)
+    : QWidget(parent), memoCapacity_(memoCapacity) {
+    createControls(reportCapacity);
+    placeControls();
+    createOpenDialog();
+    connectCommands();
+    pathPrompt_ = [this](const QString&) { return showOpenDialog(); };
+    runCommand(this, [this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setPathPrompt(PathPrompt prompt) { pathPrompt_ = std::move(prompt); }
+
+void TForm1::createControls(std::int64_t reportCapacity) {
+    setWindowTitle(QStringLiteral("Clausemill   Version 2.0"));
+    setFont(arialFont(11));
+    const QFont controlFont = arialFont(13);
+
+    Label1 = new QLabel(QStringLiteral("Sample input text"), this);
+    Label2 = new QLabel(QStringLiteral("Parsed paragraphs, sentences, words, and delimiters"),
+                        this);
+
+    Memo1 = new QPlainTextEdit(this);
+    QPalette memoPalette = Memo1->palette();
+    memoPalette.setColor(QPalette::Base, QColor(255, 255, 221));
+    Memo1->setPalette(memoPalette);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabChangesFocus(true);  // Tab walks the tab order; the pane takes no tab characters
+    Memo1->setPlainText(MemoTextFromParseText(SampleText()));
+
+    OutText = new ReportView(this, reportCapacity);
+    // Both bars, each shown when the report needs it, as a rich text view does.
+    OutText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    OutText->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    ParseBtn = new QPushButton(QStringLiteral("Parse text"), this);
+    LoadBtn = new QPushButton(QStringLiteral("Select a file to parse"), this);
+    Abbrevbtn = new QPushButton(QStringLiteral("Select Abbreviation file"), this);
+
+    for (QWidget* control : std::initializer_list<QWidget*>{Label1, Label2, Memo1, OutText,
+                                                            ParseBtn, LoadBtn, Abbrevbtn}) {
+        control->setFont(controlFont);
+    }
+    createCreditLine(controlFont);
+
+    setTabOrder(Memo1, ParseBtn);
+    setTabOrder(ParseBtn, OutText);
+    setTabOrder(OutText, StaticText1);
+    setTabOrder(StaticText1, LoadBtn);
+    setTabOrder(LoadBtn, Abbrevbtn);
+    Memo1->setFocus();
+}
+
+// Blue, bold and underlined like a link; it opens the home page (StaticText1Click).
+void TForm1::createCreditLine(QFont font) {
+    StaticText1 = new CreditLabel(
+        QStringLiteral("Clausemill: a text scanner you can watch at work. "
+                       "Click here for its home page."),
+        this);
+    StaticText1->setAlignment(Qt::AlignCenter);
+    font.setBold(true);
+    font.setUnderline(true);
+    StaticText1->setFont(font);
+    QPalette palette = StaticText1->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    StaticText1->setPalette(palette);
+}
+
+// Fixed pixel positions; only the credit line follows the window's size (resizeEvent).
+void TForm1::placeControls() {
+    Label1->setGeometry(32, 8, 102, 16);
+    Label2->setGeometry(504, 8, 308, 16);
+    Memo1->setGeometry(24, 24, 457, 409);
+    ParseBtn->setGeometry(360, 440, 121, 25);
+    OutText->setGeometry(504, 24, 473, 409);
+    LoadBtn->setGeometry(24, 440, 145, 25);
+    Abbrevbtn->setGeometry(192, 440, 145, 25);
+    move(225, 150);
+    resize(1007, 515);  // the client area inside a 1023 x 551 frame
+    StaticText1->setGeometry(0, height() - kCreditLineHeight, width(), kCreditLineHeight);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    StaticText1->setGeometry(0, height() - kCreditLineHeight, width(), kCreditLineHeight);
+}
+
+// One dialog for the window's life, so the last file and filter carry over between showings
+// and between the two commands.
+void TForm1::createOpenDialog() {
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilters({QStringLiteral("Text files (*.txt)"),
+                                 QStringLiteral("All files (*)")});
+    OpenDialog1->selectNameFilter(QStringLiteral("Text files (*.txt)"));
+    OpenDialog1->setModal(true);
+}
+
+void TForm1::connectCommands() {
+    connect(ParseBtn, &QPushButton::clicked, this, &TForm1::ParseBtnClick);
+    connect(LoadBtn, &QPushButton::clicked, this, &TForm1::LoadBtnClick);
+    connect(Abbrevbtn, &QPushButton::clicked, this, &TForm1::AbbrevbtnClick);
+    connect(StaticText1, &CreditLabel::clicked, this, &TForm1::StaticText1Click);
+}
+
+// An unreadable "Abbrev1.txt" leaves this at the load: the list stays empty and unsorted and
+// the error box tells why.
+void TForm1::FormCreate() {
+    Abbreviations.Clear();
+    OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
+    std::error_code error;
+    if (std::filesystem::is_regular_file(kStartupAbbreviationFile, error)) {
+        Abbreviations.LoadFromFile(kStartupAbbreviationFile);
+    } else {
+        for (std::string_view entry : DefaultAbbreviations) {
+            Abbreviations.Append(std::string(entry));
+        }
+    }
+    Abbreviations.Sort();
+}
+
+void TForm1::ParseBtnClick() {
+    runCommand(this, [this] {
+        const WaitCursor wait;
+        const std::string text = ParseTextFromMemo(Memo1->document()->toRawText());
+        try {
+            RunParse(text, Abbreviations, OutText->pane());
+        } catch (...) {
+            OutText->reportChanged();  // show the report as far as it got
+            throw;
+        }
+        OutText->reportChanged();
+    });
+}
+
+void TForm1::LoadBtnClick() {
+    runCommand(this, [this] {
+        const std::optional<QString> path = askForFile(QStringLiteral("Select text file to parse"));
+        if (!path) return;
+        const WaitCursor wait;
+        const std::string text = ReadInputTextFile(toFilePath(*path));
+        if (static_cast<qsizetype>(text.size()) > memoCapacity_) {
+            throw std::runtime_error("Text exceeds memo capacity");
+        }
+        Memo1->setPlainText(MemoTextFromParseText(text));
+    });
+}
+
+// The new list is used from the next "Parse text" on; the report stays as it is.
+void TForm1::AbbrevbtnClick() {
+    runCommand(this, [this] {
+        const std::optional<QString> path =
+            askForFile(QStringLiteral("Select abbreviation text file"));
+        if (!path) return;
+        Abbreviations.LoadFromFile(toFilePath(*path));
+        Abbreviations.Sort();
+    });
+}
+
+void TForm1::StaticText1Click() {
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(CLAUSEMILL_HOME_URL)));
+}
+
+// The chosen file stays selected in OpenDialog1, so its next showing starts from it.
+std::optional<QString> TForm1::askForFile(const QString& title) {
+    OpenDialog1->setWindowTitle(title);
+    std::optional<QString> path = pathPrompt_(title);
+    if (path) OpenDialog1->selectFile(*path);
+    return path;
+}
+
+// Centred across the window and a third of the way down it, kept on the screen.
+std::optional<QString> TForm1::showOpenDialog() {
+    const QSize size = OpenDialog1->testAttribute(Qt::WA_Resized)
+                           ? OpenDialog1->size()
+                           : OpenDialog1->sizeHint();
+    const QRect frame = frameGeometry();
+    QPoint topLeft(frame.center().x() - size.width() / 2,
+                   frame.top() + (frame.height() - size.height()) / 3);
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), available.left(),
+                                std::max(available.left(), available.right() - size.width())));
+        topLeft.setY(std::clamp(topLeft.y(), available.top(),
+                                std::max(available.top(), available.bottom() - size.height())));
+    }
+    OpenDialog1->move(topLeft);
+    if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
+}  // namespace clausemill

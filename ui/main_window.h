@@ -1,17 +1,21 @@
 #pragma once
 // The main window: input pane, report pane, three commands and the credit line.
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "parsing/abbreviation_list.h"
+#include "report/memory_report_pane.h"
 
 class QFileDialog;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QResizeEvent;
 
 namespace clausemill {
 
@@ -25,6 +29,9 @@ public:
     static constexpr qsizetype MemoCapacity = qsizetype{32} << 20;
 
     explicit TForm1(QWidget* parent = nullptr);
+    /// The same window with other capacities for the input pane (bytes, as MemoCapacity) and
+    /// the report pane (see MemoryReportPane), so their limits can be met with small texts.
+    TForm1(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapacity);
     ~TForm1() override;
 
     /// Asks the user for a file with the given dialog title; nullopt when cancelled. By default
@@ -51,11 +58,23 @@ public slots:
     void AbbrevbtnClick();
     void StaticText1Click();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void createControls(std::int64_t reportCapacity);
+    void createCreditLine(QFont font);
+    void placeControls();
+    void createOpenDialog();
+    void connectCommands();
     void FormCreate();
+
+    std::optional<QString> askForFile(const QString& title);
+    std::optional<QString> showOpenDialog();
 
     AbbreviationList Abbreviations;
     PathPrompt pathPrompt_;
+    qsizetype memoCapacity_;
 };
 
 }  // namespace clausemill
