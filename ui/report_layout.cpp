@@ -36,6 +36,27 @@ std::array<float, 256> advanceTable(const QFont& font) {
     return table;
 }
 
+/// The length of the longest stretch of text without a space.
+qsizetype longestUnbrokenRun(const QString& text) {
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Word wrapping looks for each row's last break opportunity through the rest of the unbroken
+// run, so a 100 000-character word costs the rest of the word on every row: quadratic, about
+// a second. A line with a run that cannot fit one row anyway wraps anywhere, in linear time;
+// the rows differ only in where the text before and after that run breaks.
+QTextOption::WrapMode wrapModeOf(const QString& text, float minAdvance, int width) {
+    const qsizetype run = longestUnbrokenRun(text);
+    const bool tooLong = run > 64 && static_cast<float>(run) * minAdvance > static_cast<float>(width);
+    return tooLong ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 QTextCharFormat charFormatOf(TextFormat format) {
     QTextCharFormat chars;
     chars.setForeground(QColor(format.color.red, format.color.green, format.color.blue));
@@ -53,6 +74,7 @@ void ReportLayout::setFont(const QFont& font) {
     bold_.setBold(true);
     advance_[0] = advanceTable(regular_);
     advance_[1] = advanceTable(bold_);
+    minAdvance_ = *std::min_element(advance_[0].begin(), advance_[0].end());
     rowHeight_ = std::max({QFontMetrics(regular_).lineSpacing(), QFontMetrics(bold_).lineSpacing(), 1});
 }
 
@@ -108,7 +130,7 @@ std::unique_ptr<LaidOutLine> ReportLayout::makeLine(std::int64_t line) const {
     layout.setText(laid->shown.text);
     layout.setFont(regular_);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrapModeOf(laid->shown.text, minAdvance_, width_));
     option.setTextDirection(Qt::LeftToRight);  // a right-to-left line keeps the view's order
     layout.setTextOption(option);
     layout.setFormats(formatsOf(laid->start, laid->shown));

@@ -84,6 +84,7 @@ private:
     // Advances of the 95 printable ASCII bytes in the regular [0] and bold [1] font; every
     // other byte has an advance larger than any width, sending its line to an exact layout.
     std::array<std::array<float, 256>, 2> advance_{};
+    float minAdvance_ = 1;  // the narrowest regular advance, for the wrap mode of long runs
     int rowHeight_ = 1;
     int width_ = 1;
     // firstRows_[i]: rows above line i; one more entry than lines, the last the total.

@@ -321,9 +321,10 @@ std::optional<std::int64_t> ReportView::keyTarget(const QKeyEvent& event) {
     const bool control = event.modifiers().testFlag(Qt::ControlModifier);
     const int page = visibleRows();
     QScrollBar* bar = verticalScrollBar();
+    const bool collapse = hasSelection() && !event.modifiers().testFlag(Qt::ShiftModifier);
     switch (event.key()) {
-    case Qt::Key_Left: return previousPosition(caret_);
-    case Qt::Key_Right: return nextPosition(caret_);
+    case Qt::Key_Left: return collapse ? std::min(anchor_, caret_) : previousPosition(caret_);
+    case Qt::Key_Right: return collapse ? std::max(anchor_, caret_) : nextPosition(caret_);
     case Qt::Key_Up: return rowStep(caret_, -1);
     case Qt::Key_Down: return rowStep(caret_, 1);
     case Qt::Key_PageUp: bar->setValue(bar->value() - page); return rowStep(caret_, -page);

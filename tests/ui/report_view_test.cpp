@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -142,6 +143,157 @@ TEST_F(ReportViewTest, CtrlASelectsTheWholeReportAndCtrlCCopiesIt) {
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&view_, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+}
+
+/// "w0 w1 ... w(count-1)": a report of count + 3 one-row lines.
+std::string manyWords(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "w" + std::to_string(i) + " ";
+    return text;
+}
+
+TEST_F(ReportViewTest, ParseEndsWithTheViewAtTheTop) {
+    parse(manyWords(200));
+    EXPECT_EQ(bar().maximum(), 203 - bar().pageStep());
+    bar().setValue(bar().maximum());
+    parse(manyWords(200));
+    EXPECT_EQ(bar().value(), 0) << "same report again";
+    bar().setValue(50);
+    parse(manyWords(300));
+    EXPECT_EQ(bar().value(), 0) << "a longer report";
+    EXPECT_TRUE(rowHasInk(viewport(), 0, rowHeight(), Ink::Blue));
+}
+
+TEST(ReportViewCapacity, RunThatFillsThePaneKeepsTheScrollPosition) {
+    ReportView view(nullptr, 2000);
+    view.resize(ViewWidth, ViewHeight);
+    view.show();
+    const AbbreviationList abbreviations = sortedDefaults();
+    RunParse(manyWords(60), abbreviations, view.pane());
+    view.reportChanged();
+    view.verticalScrollBar()->setValue(20);
+    EXPECT_THROW(RunParse(manyWords(200), abbreviations, view.pane()), ReportPaneFullError);
+    view.reportChanged();
+    EXPECT_EQ(view.verticalScrollBar()->value(), 20);
+    EXPECT_GT(view.pane().TextLength(), 1900);
+}
+
+TEST_F(ReportViewTest, LongWordWrapsOverManyRowsAndScrollsRowByRow) {
+    std::string word;
+    while (word.size() < 100'000) word += "abcdefghij";
+    parse(word);
+    const int textWidth = view_.viewport()->width() - 2 * TextMargin;
+    const double wordWidth = QFontMetricsF(view_.font()).horizontalAdvance(
+        QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size())));
+    const int rows = bar().maximum() + bar().pageStep();
+    EXPECT_NEAR(rows - 3, wordWidth / textWidth, wordWidth / textWidth * 0.03 + 2);
+    EXPECT_EQ(bar().singleStep(), 1);
+
+    bar().setValue(bar().maximum() - 1);
+    const QImage before = viewport();
+    bar().setValue(bar().maximum());
+    const QImage after = viewport();
+    const int h = rowHeight();
+    const int shown = bar().pageStep();
+    EXPECT_TRUE(rowHasInk(after, shown - 2, h, Ink::Green)) << "the word's last row";
+    EXPECT_FALSE(rowHasInk(after, shown - 1, h, Ink::Green)) << "the final empty line";
+    EXPECT_EQ(after.copy(0, 0, after.width(), (shown - 1) * h),
+              before.copy(0, h, before.width(), (shown - 1) * h))
+        << "one step scrolls one row";
+
+    view_.resize(ViewWidth - 150, ViewHeight);
+    EXPECT_GT(bar().maximum() + bar().pageStep(), rows * 3 / 2) << "a narrower view wraps more";
+}
+
+// Each row's line must paint exactly like its visible stand-in written out, on one row.
+TEST_F(ReportViewTest, ControlAndLayoutCharactersShowAsSymbolsOnOneRow) {
+    struct Row {
+        const char* name;
+        std::string_view line;
+        std::string_view shownAs;
+    };
+    const Row rows[] = {
+        {"tab", "a\tb", "a\xe2\x90\x89" "b"},
+        {"nul_and_escape", std::string_view("a\0\x1b" "b", 4), "a\xe2\x90\x80\xe2\x90\x9b" "b"},
+        {"delete", "a\x7f" "b", "a\xe2\x90\xa1" "b"},
+        {"lone_cr_and_lf", "a\rb\nc", "a\xe2\x90\x8d" "b\xe2\x90\x8a" "c"},
+        {"line_separator", "a\xe2\x80\xa8" "b", "a\xe2\x90\xa4" "b"},
+        {"right_to_left_override", "a\xe2\x80\xae" "bcd", "a\xef\xbf\xbd" "bcd"},
+        {"right_to_left_isolate", "a\xe2\x81\xa7" "bcd", "a\xef\xbf\xbd" "bcd"},
+        {"right_to_left_mark", "\xe2\x80\x8f" "bcd", "\xef\xbf\xbd" "bcd"},
+        {"byte_order_mark", "a\xef\xbb\xbf" "b", "a\xef\xbf\xbd" "b"},
+        {"c1_next_line", "a\xc2\x85" "b", "a\xef\xbf\xbd" "b"},
+    };
+    view_.clearFocus();
+    const int h = rowHeight();
+    for (const Row& row : rows) {
+        MemoryReportPane& pane = view_.pane();
+        pane.Clear();
+        pane.AppendLine(row.line);
+        pane.AppendLine(row.shownAs);
+        for (int i = 0; i < 60; ++i) pane.AppendLine(row.line);
+        view_.reportChanged();
+        EXPECT_EQ(bar().maximum(), 63 - bar().pageStep()) << row.name << ": one row per line";
+        const QImage image = viewport();
+        EXPECT_EQ(image.copy(0, 0, image.width(), h), image.copy(0, h, image.width(), h))
+            << row.name;
+        EXPECT_TRUE(rowHas(image, 0, h, [](QRgb p) { return !isBackground(p); })) << row.name;
+    }
+}
+
+TEST_F(ReportViewTest, MouseSelectsByDragShiftClickAndDoubleClick) {
+    parse(Sample);
+    QWidget* area = view_.viewport();
+    const QPoint beforeNumber = pointAfter(QStringLiteral("Paragraph "), 0);
+    const QPoint afterNumber = pointAfter(QStringLiteral("Paragraph number"), 0);
+    QTest::mousePress(area, Qt::LeftButton, {}, beforeNumber);
+    QTest::mouseMove(area, afterNumber);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, afterNumber);
+    EXPECT_EQ(view_.selectedText(), QStringLiteral("number"));
+
+    const QPoint intoSentence = pointAfter(QStringLiteral("     Sentence"), 1);
+    QTest::mousePress(area, Qt::LeftButton, {}, beforeNumber);
+    QTest::mouseMove(area, intoSentence);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, intoSentence);
+    EXPECT_EQ(view_.selectedText(), QStringLiteral("number 1\n     Sentence"));
+
+    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, afterNumber);
+    EXPECT_EQ(view_.selectedText(), QStringLiteral("number"));
+
+    const QPoint insideSmith = pointAfter(QStringLiteral("               Sm"), 3);
+    QTest::mouseDClick(area, Qt::LeftButton, {}, insideSmith);
+    EXPECT_EQ(view_.selectedText(), QStringLiteral("Smith"));
+}
+
+TEST_F(ReportViewTest, KeysMoveTheCaretAndShiftExtendsTheSelection) {
+    parse(Sample);
+    const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&view_, key, modifiers);
+        return view_.selectedText();
+    };
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(press(Qt::Key_End, Qt::ShiftModifier), QStringLiteral("Paragraph number 1"));
+    EXPECT_EQ(press(Qt::Key_Right, Qt::ShiftModifier), QStringLiteral("Paragraph number 1\n"));
+    EXPECT_EQ(press(Qt::Key_Down, Qt::ShiftModifier),
+              QStringLiteral("Paragraph number 1\n     Sentence number 1\n"));
+    EXPECT_EQ(press(Qt::Key_Left, Qt::ShiftModifier),
+              QStringLiteral("Paragraph number 1\n     Sentence number 1"));
+    EXPECT_EQ(press(Qt::Key_Home, Qt::ShiftModifier), QStringLiteral("Paragraph number 1\n"));
+    EXPECT_EQ(press(Qt::Key_Right), QString()) << "collapses at the selection's end";
+    EXPECT_EQ(press(Qt::Key_End, Qt::ShiftModifier), QStringLiteral("     Sentence number 1"));
+    EXPECT_EQ(press(Qt::Key_Up, Qt::ShiftModifier), QStringLiteral("\n"))
+        << "up from past the end of the shorter line above lands at its end";
+    EXPECT_EQ(press(Qt::Key_Left), QString());
+    EXPECT_EQ(press(Qt::Key_Left, Qt::ShiftModifier), QStringLiteral("1"))
+        << "collapsed at the selection's start, the end of line 0";
+
+    parse(manyWords(200));
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(bar().value(), bar().pageStep());
+    EXPECT_EQ(press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier),
+              withNewlines(view_.pane().Text().substr(
+                  static_cast<std::size_t>(view_.pane().LineStart(bar().pageStep())))));
+    EXPECT_EQ(bar().value(), bar().maximum());
 }
 
 TEST(DisplayLine, MapsBytesToShownCharactersAndBack) {
