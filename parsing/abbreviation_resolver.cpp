@@ -13,8 +13,10 @@ namespace {
 // of Length(Word) bytes starting later reaches into the delimiter run after it. Returns 0
 // when S does not hold Word before P (the caller passed values GetNextWord did not return).
 std::int32_t findWordStart(std::string_view S, std::int32_t P, std::string_view Word) {
+    if (Word.empty()) return 0;
     for (std::int32_t start = P - 1; start >= 1; --start) {
-        if (S.substr(static_cast<std::size_t>(start - 1), Word.size()) == Word) return start;
+        const auto from = static_cast<std::size_t>(start - 1);
+        if (S[from] == Word[0] && S.substr(from, Word.size()) == Word) return start;
     }
     return 0;
 }

@@ -7,6 +7,11 @@
 
 #include "parsing/char_classes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define CLAUSEMILL_SCAN_SSE2 1
+#endif
+
 namespace clausemill {
 
 namespace {
@@ -38,6 +43,95 @@ constexpr std::array<RunClass, 256> makeRunClasses() {
 constexpr std::array<RunClass, 256> kRunClassOf = makeRunClasses();
 
 RunClass runClassOf(char c) { return kRunClassOf[static_cast<unsigned char>(c)]; }
+
+// Sets out to the n <= 16 bytes at from, where 16 bytes may be read. Where the library offers
+// resize_and_overwrite this is one fixed 16-byte move, with no call into the string's
+// out-of-line code: per word that halves the scanner's cost.
+void assignShort(std::string& out, const char* from, unsigned n) {
+#ifdef __cpp_lib_string_resize_and_overwrite
+    out.resize_and_overwrite(16, [from, n](char* buffer, std::size_t) noexcept {
+        std::memcpy(buffer, from, 16);
+        return n;
+    });
+#else
+    out.assign(from, n);
+#endif
+}
+
+#ifdef CLAUSEMILL_SCAN_SSE2
+// The classes of 16 bytes at once, as bit masks (bit i for byte i): word bytes, sentence
+// enders, CR and LF. The unsigned range tests use the signed compare by shifting both sides by
+// 0x80. Must agree with WordChars and SentenceEnders; the scanner tests compare this path with
+// a plain byte loop on long random texts.
+struct Window16 {
+    unsigned word;
+    unsigned ender;
+    unsigned cr;
+    unsigned lf;
+};
+
+inline __m128i inRange(__m128i bytes, char low, int count) {
+    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)));
+}
+
+inline unsigned maskOf(__m128i bytes, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+inline Window16 classify16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i digit = inRange(bytes, '0', 10);
+    const __m128i letter = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+    const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+    const __m128i word = _mm_or_si128(_mm_or_si128(digit, letter), underscore);
+    return {static_cast<unsigned>(_mm_movemask_epi8(word)),
+            maskOf(bytes, '.') | maskOf(bytes, '!') | maskOf(bytes, '?'), maskOf(bytes, '\r'),
+            maskOf(bytes, '\n')};
+}
+
+// Sets out to the n <= 16 bytes at from without their CR and LF bytes.
+void assignShortWithoutLineBreaks(std::string& out, const char* from, unsigned n) {
+    char kept[16] = {};
+    unsigned count = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        kept[count] = from[i];
+        count += from[i] != '\r' && from[i] != '\n';
+    }
+    assignShort(out, kept, count);
+}
+
+// GetNextWord for a word and run that both end inside the 16 bytes at wordStart, which must
+// be readable: sets Word, Delims and the flags (cleared by the caller) and returns the byte
+// after the run. Returns nullptr, having changed nothing, when either reaches past the window.
+const char* scanWindow(const char* wordStart, std::string& Word, std::string& Delims, bool& EOS,
+                       bool& EOP) {
+    const Window16 window = classify16(wordStart);
+    const unsigned laterWords = window.word & (window.word + 1);  // clears the word's own bits
+    if (laterWords == 0) return nullptr;
+    const auto wordLength = static_cast<unsigned>(__builtin_ctz(~window.word));
+    const auto nextWord = static_cast<unsigned>(__builtin_ctz(laterWords));
+    const unsigned runBits = ((1u << nextWord) - 1) & ~((1u << wordLength) - 1);
+    const char* const runStart = wordStart + wordLength;
+
+    assignShort(Word, wordStart, wordLength);
+    if (((window.cr | window.lf) & runBits) == 0) {
+        assignShort(Delims, runStart, nextWord - wordLength);
+    } else {
+        assignShortWithoutLineBreaks(Delims, runStart, nextWord - wordLength);
+    }
+    const unsigned enders = window.ender & runBits;
+    if (enders != 0) {
+        EOS = true;
+        // Bit i: a ParagraphBreak starts at byte i. Its four bytes are delimiters, so one that
+        // starts inside the run lies wholly in it; it counts from the first sentence ender on.
+        const unsigned breaks = window.cr & (window.lf >> 1) & (window.cr >> 2) & (window.lf >> 3);
+        const unsigned fromFirstEnder = ~((1u << __builtin_ctz(enders)) - 1);
+        EOP = (breaks & fromFirstEnder & runBits) != 0;
+    }
+    return wordStart + nextWord;
+}
+#endif
 
 // Sets out to the bytes [from, to), reusing its buffer.
 void assignBytes(std::string& out, const char* from, const char* to) {
@@ -109,6 +203,19 @@ const char* scanRun(const char* runStart, const char* end, std::string& Delims,
     return at;
 }
 
+// GetNextWord's last step: scans the run from runStart, sets Delims and the flags (cleared by
+// the caller) and leaves P after the run. Always returns true, for the caller to return.
+bool finishWithRun(const char* text, const char* runStart, const char* end, std::int32_t& P,
+                   std::string& Delims, bool& EOS, bool& EOP) {
+    bool endsSentence = false;
+    bool endsParagraph = false;
+    const char* const runEnd = scanRun(runStart, end, Delims, endsSentence, endsParagraph);
+    EOS = endsSentence;
+    EOP = endsParagraph;
+    P = static_cast<std::int32_t>(runEnd - text) + 1;
+    return true;
+}
+
 }  // namespace
 
 void ScanDelimiters(std::string_view S, std::int32_t& P, std::string& Delims, bool& EOS,
@@ -136,6 +243,16 @@ bool GetNextWord(std::string_view S, std::int32_t& P, std::string& Word, std::st
     const char* const text = S.data();
     const char* const end = text + length;
 
+#ifdef CLAUSEMILL_SCAN_SSE2
+    // Nearly every word and its run fit in 16 bytes: settle those from one window, without a
+    // branch per byte. Every call but a text's first starts on a word byte.
+    if (length - P >= 15 && isWordByte(text[P - 1])) {
+        if (const char* const runEnd = scanWindow(text + (P - 1), Word, Delims, EOS, EOP)) {
+            P = static_cast<std::int32_t>(runEnd - text) + 1;
+            return true;
+        }
+    }
+#endif
     // Only delimiters before the text's first word are ever skipped here: every later call
     // starts on a word byte, because the previous run ended at one.
     const char* const wordStart = skipDelimiterBytes(text + (P - 1), end);
@@ -146,13 +263,7 @@ bool GetNextWord(std::string_view S, std::int32_t& P, std::string& Word, std::st
     const char* const wordEnd = skipWordBytes(wordStart, end);
     assignBytes(Word, wordStart, wordEnd);
 
-    bool endsSentence = false;
-    bool endsParagraph = false;
-    const char* const runEnd = scanRun(wordEnd, end, Delims, endsSentence, endsParagraph);
-    EOS = endsSentence;
-    EOP = endsParagraph;
-    P = static_cast<std::int32_t>(runEnd - text) + 1;
-    return true;
+    return finishWithRun(text, wordEnd, end, P, Delims, EOS, EOP);
 }
 
 }  // namespace clausemill

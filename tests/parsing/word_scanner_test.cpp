@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,6 +191,63 @@ TEST(ScanDelimiters, KeepsFlagsAlreadySetAndFindsABlankLineAtTheRunStart) {
     EXPECT_EQ(delims, "");
     EXPECT_TRUE(eos);
     EXPECT_TRUE(eop);
+}
+
+// The scanner settles most words from a 16-byte window; this is the same scan written one
+// byte at a time, straight from its steps, to compare with on long texts.
+bool referenceNextWord(std::string_view s, std::int32_t& p, std::string& word, std::string& delims,
+                       bool& eos, bool& eop) {
+    eos = false;
+    eop = false;
+    const auto length = static_cast<std::int32_t>(s.size());
+    auto at = [&](std::int32_t i) { return s[static_cast<std::size_t>(i - 1)]; };
+    while (p <= length && !isWordByte(at(p))) ++p;
+    if (p > length) return false;
+    const std::int32_t start = p;
+    while (p <= length && isWordByte(at(p))) ++p;
+    word.assign(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(p - start)));
+    delims.clear();
+    while (p <= length && !isWordByte(at(p))) {
+        if (isSentenceEnder(at(p))) eos = true;
+        if (eos && length - 3 >= p &&
+            s.substr(static_cast<std::size_t>(p - 1), 4) == ParagraphBreak) {
+            eop = true;
+        }
+        if (at(p) != '\r' && at(p) != '\n') delims += at(p);
+        ++p;
+    }
+    return true;
+}
+
+TEST(GetNextWord, AgreesWithAPlainByteLoopOnLongRandomTexts) {
+    // Pieces that put words, enders, line breaks and blank lines at every offset of a window,
+    // and words and runs longer than one.
+    const std::string_view pieces[] = {"a",  "Word", "x_9", "supercalifragilistic", " ",
+                                       ".",  "!",    "?",   "\r\n",  "\r\n\r\n", "\n",
+                                       "\r", ", ",   "\"",  "\xC3\xA9", "                 "};
+    std::mt19937 random(7u);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const auto count = 20u + static_cast<unsigned>(random() % 200u);
+        for (unsigned i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+
+        std::int32_t p = 1;
+        std::int32_t expectedP = 1;
+        std::string word, delims, expectedWord, expectedDelims;
+        bool eos = false, eop = false, expectedEos = false, expectedEop = false;
+        for (int call = 0;; ++call) {
+            const bool found = GetNextWord(text, p, word, delims, eos, eop);
+            const bool expectedFound = referenceNextWord(text, expectedP, expectedWord,
+                                                         expectedDelims, expectedEos, expectedEop);
+            ASSERT_EQ(found, expectedFound) << "round " << round << " call " << call;
+            ASSERT_EQ(p, expectedP) << "round " << round << " call " << call;
+            if (!found) break;
+            ASSERT_EQ(word, expectedWord) << "round " << round << " call " << call;
+            ASSERT_EQ(delims, expectedDelims) << "round " << round << " call " << call;
+            ASSERT_EQ(eos, expectedEos) << "round " << round << " call " << call;
+            ASSERT_EQ(eop, expectedEop) << "round " << round << " call " << call;
+        }
+    }
 }
 
 TEST(CharClasses, EveryByteHasItsClass) {
