@@ -6,7 +6,10 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
@@ -129,6 +132,9 @@ TEST_F(ReportViewTest, EmptyViewShowsOneEmptyLineAndSelectsNothing) {
     view_.clearFocus();  // no caret
     const QImage image = viewport();
     EXPECT_FALSE(rowHas(image, 0, image.height(), [](QRgb p) { return !isBackground(p); }));
+    view_.setFocus();
+    EXPECT_TRUE(rowHas(viewport(), 0, rowHeight(), [](QRgb p) { return !isBackground(p); }))
+        << "the caret shows when focused";
     view_.selectAll();
     EXPECT_FALSE(view_.hasSelection());
     EXPECT_EQ(view_.selectedText(), QString());
@@ -260,9 +266,54 @@ TEST_F(ReportViewTest, MouseSelectsByDragShiftClickAndDoubleClick) {
     QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, afterNumber);
     EXPECT_EQ(view_.selectedText(), QStringLiteral("number"));
 
+    EXPECT_TRUE(view_.hasFocus()) << "a click focuses the view";
+    const QImage image = viewport();
+    const QRgb highlight = view_.palette().color(QPalette::Highlight).rgb();
+    const auto isHighlight = [highlight](QRgb p) { return p == highlight; };
+    EXPECT_TRUE(rowHas(image, 0, rowHeight(), isHighlight)) << "the selection is painted";
+    EXPECT_FALSE(rowHas(image, 1, rowHeight(), isHighlight));
+
     const QPoint insideSmith = pointAfter(QStringLiteral("               Sm"), 3);
     QTest::mouseDClick(area, Qt::LeftButton, {}, insideSmith);
     EXPECT_EQ(view_.selectedText(), QStringLiteral("Smith"));
+}
+
+TEST_F(ReportViewTest, DraggingPastTheBottomEdgeScrollsAndExtends) {
+    parse(manyWords(200));
+    QWidget* area = view_.viewport();
+    const QPoint below(20, area->height() + 5);
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(TextMargin, 2));
+    QTest::mouseMove(area, below);
+    const int first = bar().value();
+    EXPECT_GT(first, 0);
+    QTest::qWait(200);
+    EXPECT_GT(bar().value(), first) << "keeps scrolling while the mouse rests";
+    QTest::mouseRelease(area, Qt::LeftButton, {}, below);
+    const int settled = bar().value();
+    QTest::qWait(100);
+    EXPECT_EQ(bar().value(), settled) << "stops with the release";
+    EXPECT_TRUE(view_.selectedText().startsWith(QStringLiteral("Paragraph number 1\n")));
+    EXPECT_GT(view_.selectedText().count(QLatin1Char('\n')), bar().pageStep());
+}
+
+TEST_F(ReportViewTest, ContextMenuOffersCopyAndSelectAll) {
+    parse(Sample);
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        QWidget* popup = QApplication::activePopupWidget();
+        auto* menu = qobject_cast<QMenu*>(popup);
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions()) {
+            offered << action->text() + (action->isEnabled() ? "" : " (disabled)");
+        }
+        menu->actions().last()->trigger();
+        menu->close();
+    });
+    const QPoint point(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view_.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view_.viewport(), &event);
+    EXPECT_EQ(offered, QStringList({"&Copy (disabled)", "Select &All"}));
+    EXPECT_EQ(view_.selectedText(), withNewlines(view_.pane().Text()));
 }
 
 TEST_F(ReportViewTest, KeysMoveTheCaretAndShiftExtendsTheSelection) {
