@@ -205,6 +205,8 @@ struct StartupCase {
     std::vector<std::string> expected;
 };
 
+void PrintTo(const StartupCase& row, std::ostream* out) { *out << row.name; }
+
 class StartupTest : public MainWindowTest, public ::testing::WithParamInterface<StartupCase> {};
 
 const StartupCase kStartupCases[] = {
@@ -616,7 +618,8 @@ TEST(MemoText, ConvertsBetweenThePaneAndCrLfUtf8) {
     }
 }
 
-TEST(SampleText, HasFortyNineCrLfLinesInEightParagraphs) {
+// In the fixture: a window built in the test's own working directory finds no stray Abbrev1.txt.
+TEST_F(MainWindowTest, SampleTextHasFortyNineCrLfLinesInEightParagraphs) {
     const std::string_view text = SampleText();
     ASSERT_TRUE(text.ends_with(".\r\n\r\n"));
     std::vector<std::string_view> lines;
