@@ -9,10 +9,12 @@
 // A plain main with steady_clock rather than Google Benchmark: each figure is a whole window
 // command with its event processing and paint, the floor takes tens of seconds at 10 MiB and
 // runs once, and the point is one table of all figures side by side with their ratios.
-// (1) and (2) are the median of three runs, which steadies them on a shared machine.
+// (1) and (2) are the best of three runs: on a shared machine other work only ever adds time,
+// so the fastest run is the steadiest figure, and the growth factors compare like with like.
 //
 // Usage: window_bench            the table for 1 and 10 MiB
 //        window_bench --peak N   load and parse N MiB, print "peak_mib <value>"
+//        window_bench --pieces   (1) and (2) taken apart, for finding where the time goes
 
 #include <QApplication>
 #include <QByteArray>
@@ -40,12 +42,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/corpus.h"
+#include "parsing/text_file.h"
+#include "report/parse_run.h"
 #include "report/memory_report_pane.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
@@ -68,9 +74,8 @@ double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+double Best(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -239,12 +244,12 @@ Row MeasureSize(TForm1& window, const QTemporaryDir& dir, std::size_t mebibytes)
     std::vector<double> loads;
     for (int i = 0; i < kRepetitions; ++i) loads.push_back(TimeLoad(window));
     CheckMemoHolds(window, text);
-    row.loadMs = Median(loads);
+    row.loadMs = Best(loads);
 
     std::vector<double> parses;
     for (int i = 0; i < kRepetitions; ++i) parses.push_back(TimeParse(window));
     CheckReportAtTop(window);
-    row.parseMs = Median(parses);
+    row.parseMs = Best(parses);
 
     const QString reportText = MemoTextFromParseText(window.OutText->pane().Text());
     row.floorMs = TimeFloor(*window.OutText, reportText);
@@ -280,6 +285,15 @@ void PrintTable(const std::vector<Row>& rows) {
 }
 
 int RunTable() {
+    // The peak runs go first, while this process is small: ru_maxrss survives exec, and a
+    // forked child starts with its parent's resident pages, so a child started after the
+    // floor's QTextEdit would report the parent's high-water mark instead of its own.
+    std::vector<Row> rows;
+    for (const std::size_t mebibytes : kSizesMiB) {
+        std::fprintf(stderr, "peak of a load and parse of %zu MiB ...\n", mebibytes);
+        rows.push_back(Row{.mebibytes = mebibytes, .peakMiB = MeasurePeakInChild(mebibytes)});
+    }
+
     QTemporaryDir dir;
     if (!dir.isValid()) Fail("no temporary folder");
     TForm1 window;
@@ -287,16 +301,80 @@ int RunTable() {
     // One parse of the sample text first, so loading fonts and first paints count for no size.
     TimeParse(window);
 
-    std::vector<Row> rows;
-    for (const std::size_t mebibytes : kSizesMiB) {
-        std::fprintf(stderr, "measuring %zu MiB ...\n", mebibytes);
-        rows.push_back(MeasureSize(window, dir, mebibytes));
-    }
     for (Row& row : rows) {
-        std::fprintf(stderr, "peak of a load and parse of %zu MiB ...\n", row.mebibytes);
-        row.peakMiB = MeasurePeakInChild(row.mebibytes);
+        std::fprintf(stderr, "measuring %zu MiB ...\n", row.mebibytes);
+        const double peakMiB = row.peakMiB;
+        row = MeasureSize(window, dir, row.mebibytes);
+        row.peakMiB = peakMiB;
     }
     PrintTable(rows);
+    return EXIT_SUCCESS;
+}
+
+// --pieces: the steps of the load and parse commands one by one, the way the window's handlers
+// chain them (kept in step with TForm1::LoadBtnClick and ParseBtnClick by hand), each the
+// best of three, so a figure that grows too fast can be pinned on one step.
+struct Piece {
+    const char* name;
+    std::function<void()> step;
+};
+
+std::vector<double> TimePieces(const std::vector<Piece>& pieces) {
+    std::vector<std::vector<double>> runs(pieces.size());
+    for (int i = 0; i < kRepetitions; ++i) {
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const Clock::time_point start = Clock::now();
+            pieces[k].step();
+            runs[k].push_back(MillisecondsSince(start));
+        }
+    }
+    std::vector<double> best;
+    for (const std::vector<double>& run : runs) best.push_back(Best(run));
+    return best;
+}
+
+int RunPieces() {
+    QTemporaryDir dir;
+    if (!dir.isValid()) Fail("no temporary folder");
+    TForm1 window;
+    ShowWindow(window);
+    TimeParse(window);
+
+    std::vector<const char*> names;
+    std::vector<std::vector<double>> figures;  // [size][piece]
+    for (const std::size_t mebibytes : kSizesMiB) {
+        const QString path = WriteCorpusFile(dir, mebibytes, RepeatedCorpus(mebibytes));
+        std::string fileText;
+        QString memoText;
+        QString rawText;
+        std::string parseText;
+        const std::vector<Piece> pieces = {
+            {"(1) ReadInputTextFile",
+             [&] { fileText = ReadInputTextFile(std::filesystem::path(path.toStdString())); }},
+            {"(1) MemoTextFromParseText", [&] { memoText = MemoTextFromParseText(fileText); }},
+            {"(1) Memo1->setPlainText", [&] { window.Memo1->setPlainText(memoText); }},
+            {"(1) processEvents", [] { QCoreApplication::processEvents(); }},
+            {"(1) window grab", [&] { window.grab(); }},
+            {"(2) document toRawText", [&] { rawText = window.Memo1->document()->toRawText(); }},
+            {"(2) ParseTextFromMemo", [&] { parseText = ParseTextFromMemo(rawText); }},
+            {"(2) RunParse",
+             [&] { RunParse(parseText, window.abbreviations(), window.OutText->pane()); }},
+            {"(2) reportChanged", [&] { window.OutText->reportChanged(); }},
+            {"(2) processEvents", [] { QCoreApplication::processEvents(); }},
+            {"(2) viewport grab", [&] { window.OutText->viewport()->grab(); }},
+        };
+        std::fprintf(stderr, "measuring the pieces at %zu MiB ...\n", mebibytes);
+        names.clear();
+        for (const Piece& piece : pieces) names.push_back(piece.name);
+        figures.push_back(TimePieces(pieces));
+    }
+
+    std::printf("\n%-28s %10s %10s %8s\n", "piece", "1 MiB ms", "10 MiB ms", "growth");
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const double small = figures.front()[k];
+        const double large = figures.back()[k];
+        std::printf("%-28s %10.2f %10.2f %7.1fx\n", names[k], small, large, large / small);
+    }
     return EXIT_SUCCESS;
 }
 
@@ -315,8 +393,9 @@ int main(int argc, char** argv) {
         if (!ok || mebibytes == 0) clausemill::Fail("--peak needs a size in MiB");
         return clausemill::RunPeak(mebibytes);
     }
+    if (args.size() == 2 && args[1] == QStringLiteral("--pieces")) return clausemill::RunPieces();
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: window_bench [--peak MiB]\n");
+        std::fprintf(stderr, "usage: window_bench [--peak MiB | --pieces]\n");
         return EXIT_FAILURE;
     }
     return clausemill::RunTable();
