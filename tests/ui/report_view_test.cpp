@@ -347,6 +347,23 @@ TEST_F(ReportViewTest, KeysMoveTheCaretAndShiftExtendsTheSelection) {
     EXPECT_EQ(bar().value(), bar().maximum());
 }
 
+TEST_F(ReportViewTest, CaretStepsWholeCharactersOfTheUtf8Text) {
+    view_.pane().AppendLine("a\xc3\xa9" "b\xf0\x9f\x98\x80\xff" "c");
+    view_.reportChanged();
+    QTest::keyClick(&view_, Qt::Key_Home, Qt::ControlModifier);
+    const auto extend = [this] {
+        QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
+        return view_.selectedText();
+    };
+    EXPECT_EQ(extend(), QStringLiteral("a"));
+    EXPECT_EQ(extend(), QString::fromUtf8("a\xc3\xa9"));
+    EXPECT_EQ(extend(), QString::fromUtf8("a\xc3\xa9" "b"));
+    EXPECT_EQ(extend(), QString::fromUtf8("a\xc3\xa9" "b\xf0\x9f\x98\x80"));
+    EXPECT_EQ(extend(), QString::fromUtf8("a\xc3\xa9" "b\xf0\x9f\x98\x80\xef\xbf\xbd"))
+        << "an invalid byte is one character, copied as U+FFFD";
+    EXPECT_EQ(extend(), QString::fromUtf8("a\xc3\xa9" "b\xf0\x9f\x98\x80\xef\xbf\xbd" "c"));
+}
+
 TEST(DisplayLine, MapsBytesToShownCharactersAndBack) {
     struct Row {
         const char* name;
