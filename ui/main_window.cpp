@@ -104,10 +104,7 @@ void TForm1::createControls(std::int64_t reportCapacity) {
     Memo1->setTabChangesFocus(true);  // Tab walks the tab order; the pane takes no tab characters
     Memo1->setPlainText(MemoTextFromParseText(SampleText()));
 
-    OutText = new ReportView(this, reportCapacity);
-    // Both bars, each shown when the report needs it, as a rich text view does.
-    OutText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    OutText->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    OutText = new ReportView(this, reportCapacity);  // both scroll bars, lines wrapped
 
     ParseBtn = new QPushButton(QStringLiteral("Parse text"), this);
     LoadBtn = new QPushButton(QStringLiteral("Select a file to parse"), this);

@@ -156,8 +156,8 @@ TEST_F(MainWindowTest, LayoutCaptionsAndFontsFollowTheDesign) {
     EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_NE(form.OutText->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_NE(form.OutText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(form.OutText->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form.OutText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memoText(form), SampleText());
 
     const CreditLabel& credit = *form.StaticText1;
