@@ -44,6 +44,12 @@ constexpr std::array<RunClass, 256> kRunClassOf = makeRunClasses();
 
 RunClass runClassOf(char c) { return kRunClassOf[static_cast<unsigned char>(c)]; }
 
+// Sets out to the bytes [from, to), reusing its buffer.
+void assignBytes(std::string& out, const char* from, const char* to) {
+    out.clear();
+    out.append(from, static_cast<std::size_t>(to - from));
+}
+
 // Sets out to the n <= 16 bytes at from, where 16 bytes may be read. Where the library offers
 // resize_and_overwrite this is one fixed 16-byte move, with no call into the string's
 // out-of-line code: per word that halves the scanner's cost.
@@ -102,10 +108,10 @@ void assignShortWithoutLineBreaks(std::string& out, const char* from, unsigned n
 }
 
 // GetNextWord for a word and run that both end inside the 16 bytes at wordStart, which must
-// be readable: sets Word, Delims and the flags (cleared by the caller) and returns the byte
+// lie before end: sets Word, Delims and the flags (cleared by the caller) and returns the byte
 // after the run. Returns nullptr, having changed nothing, when either reaches past the window.
-const char* scanWindow(const char* wordStart, std::string& Word, std::string& Delims, bool& EOS,
-                       bool& EOP) {
+const char* scanWindow(const char* wordStart, const char* end, std::string& Word,
+                       std::string& Delims, bool& EOS, bool& EOP) {
     const Window16 window = classify16(wordStart);
     const unsigned laterWords = window.word & (window.word + 1);  // clears the word's own bits
     if (laterWords == 0) return nullptr;
@@ -115,10 +121,12 @@ const char* scanWindow(const char* wordStart, std::string& Word, std::string& De
     const char* const runStart = wordStart + wordLength;
 
     assignShort(Word, wordStart, wordLength);
-    if (((window.cr | window.lf) & runBits) == 0) {
-        assignShort(Delims, runStart, nextWord - wordLength);
-    } else {
+    if (((window.cr | window.lf) & runBits) != 0) {
         assignShortWithoutLineBreaks(Delims, runStart, nextWord - wordLength);
+    } else if (end - runStart >= 16) {
+        assignShort(Delims, runStart, nextWord - wordLength);
+    } else {  // the 16-byte move would read past the text
+        assignBytes(Delims, runStart, wordStart + nextWord);
     }
     const unsigned enders = window.ender & runBits;
     if (enders != 0) {
@@ -133,11 +141,6 @@ const char* scanWindow(const char* wordStart, std::string& Word, std::string& De
 }
 #endif
 
-// Sets out to the bytes [from, to), reusing its buffer.
-void assignBytes(std::string& out, const char* from, const char* to) {
-    out.clear();
-    out.append(from, static_cast<std::size_t>(to - from));
-}
 
 // Whether the four bytes from at are a ParagraphBreak. The caller has seen *at == '\r'.
 bool startsParagraphBreak(const char* at, const char* end) {
@@ -247,7 +250,7 @@ bool GetNextWord(std::string_view S, std::int32_t& P, std::string& Word, std::st
     // Nearly every word and its run fit in 16 bytes: settle those from one window, without a
     // branch per byte. Every call but a text's first starts on a word byte.
     if (length - P >= 15 && isWordByte(text[P - 1])) {
-        if (const char* const runEnd = scanWindow(text + (P - 1), Word, Delims, EOS, EOP)) {
+        if (const char* const runEnd = scanWindow(text + (P - 1), end, Word, Delims, EOS, EOP)) {
             P = static_cast<std::int32_t>(runEnd - text) + 1;
             return true;
         }

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <ostream>
 #include <random>
+
+#include <sys/mman.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -219,6 +224,35 @@ bool referenceNextWord(std::string_view s, std::int32_t& p, std::string& word, s
     return true;
 }
 
+// Holds a copy of a text that ends right before a page the process may not read, so a scan
+// that reads a single byte past the text faults instead of passing unnoticed.
+class TextBeforeGuardPage {
+public:
+    explicit TextBeforeGuardPage(std::string_view text) {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        size_ = (text.size() / page + 2) * page;
+        void* mapped = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::runtime_error("mmap failed");
+        base_ = static_cast<char*>(mapped);
+        char* guard = base_ + size_ - page;
+        ::mprotect(guard, page, PROT_NONE);
+        char* start = guard - text.size();
+        std::copy(text.begin(), text.end(), start);
+        text_ = std::string_view(start, text.size());
+    }
+    ~TextBeforeGuardPage() { ::munmap(base_, size_); }
+    TextBeforeGuardPage(const TextBeforeGuardPage&) = delete;
+    TextBeforeGuardPage& operator=(const TextBeforeGuardPage&) = delete;
+
+    std::string_view text() const { return text_; }
+
+private:
+    char* base_ = nullptr;
+    std::size_t size_ = 0;
+    std::string_view text_;
+};
+
 TEST(GetNextWord, AgreesWithAPlainByteLoopOnLongRandomTexts) {
     // Pieces that put words, enders, line breaks and blank lines at every offset of a window,
     // and words and runs longer than one.
@@ -227,9 +261,11 @@ TEST(GetNextWord, AgreesWithAPlainByteLoopOnLongRandomTexts) {
                                        "\r", ", ",   "\"",  "\xC3\xA9", "                 "};
     std::mt19937 random(7u);
     for (int round = 0; round < 400; ++round) {
-        std::string text;
+        std::string built;
         const auto count = 20u + static_cast<unsigned>(random() % 200u);
-        for (unsigned i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+        for (unsigned i = 0; i < count; ++i) built += pieces[random() % std::size(pieces)];
+        const TextBeforeGuardPage guarded(built);
+        const std::string_view text = guarded.text();
 
         std::int32_t p = 1;
         std::int32_t expectedP = 1;
