@@ -56,6 +56,28 @@ void BM_TableFloor(benchmark::State& state, std::size_t mebibytes) {
     SetBytes(state, text);
 }
 
+// (d) A reference, not a target: the least a scanner that goes word by word costs here. It
+// skips word bytes, then delimiter bytes, with the table, and counts words; it writes nothing
+// and looks at no sentence ender. (b) cannot be cheaper than this walk.
+void BM_WordWalk(benchmark::State& state, std::size_t mebibytes) {
+    const std::string& text = TextOfSize(mebibytes);
+    std::int64_t words = 0;
+    for (auto _ : state) {
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        words = 0;
+        while (at < end && !isWordByte(*at)) ++at;
+        while (at < end) {
+            while (at < end && isWordByte(*at)) ++at;
+            while (at < end && !isWordByte(*at)) ++at;
+            ++words;
+        }
+        benchmark::DoNotOptimize(words);
+    }
+    state.counters["words"] = static_cast<double>(words);
+    SetBytes(state, text);
+}
+
 AbbreviationList SortedDefaultList() {
     AbbreviationList list;
     for (const std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
@@ -150,6 +172,8 @@ void RegisterAll() {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(NameOf("parse", size).c_str(), BM_ParseLoop, size)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(NameOf("walk", size).c_str(), BM_WordWalk, size)
+            ->Unit(benchmark::kMillisecond);
 #ifdef CLAUSEMILL_HAVE_ICU
         benchmark::RegisterBenchmark(NameOf("icu", size).c_str(), BM_IcuWordBreak, size)
             ->Unit(benchmark::kMillisecond);
@@ -162,22 +186,25 @@ void PrintSummary(const CollectingReporter& reporter) {
         return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0.0;
     };
     std::printf("\nMB/s (10^6 bytes per second of real time) and ratios of times\n");
-    std::printf("%6s %12s %12s %12s %13s %11s %14s\n", "size", "floor (a)", "parse (b)",
-                "ICU (c)", "b/a (<=3)", "c/b (>=10)", "parse ns/byte");
+    std::printf("%6s %12s %12s %12s %13s %11s %14s %10s %8s\n", "size", "floor (a)",
+                "parse (b)", "ICU (c)", "b/a (<=3)", "c/b (>=10)", "parse ns/byte", "walk (d)",
+                "d/a");
     for (const std::size_t size : kSizesMiB) {
         const double a = reporter.Seconds(NameOf("floor", size));
         const double b = reporter.Seconds(NameOf("parse", size));
         const double c = reporter.Seconds(NameOf("icu", size));
+        const double d = reporter.Seconds(NameOf("walk", size));
         if (a == 0 && b == 0 && c == 0) continue;
         const std::size_t bytes = TextOfSize(size).size();
         char ratioBA[32] = "-";
         char ratioCB[32] = "-";
         if (a > 0 && b > 0) std::snprintf(ratioBA, sizeof ratioBA, "%.2f", b / a);
         if (b > 0 && c > 0) std::snprintf(ratioCB, sizeof ratioCB, "%.1f", c / b);
-        std::printf("%3zuMiB %12.0f %12.0f %12.0f %13s %11s %14.3f\n", size,
+        std::printf("%3zuMiB %12.0f %12.0f %12.0f %13s %11s %14.3f %10.0f %8.2f\n", size,
                     megabytesPerSecond(bytes, a), megabytesPerSecond(bytes, b),
                     megabytesPerSecond(bytes, c), ratioBA, ratioCB,
-                    b > 0 ? b * 1e9 / static_cast<double>(bytes) : 0.0);
+                    b > 0 ? b * 1e9 / static_cast<double>(bytes) : 0.0,
+                    megabytesPerSecond(bytes, d), a > 0 ? d / a : 0.0);
     }
 #ifndef CLAUSEMILL_HAVE_ICU
     std::printf("ICU was not found when this program was built: the word break iterator "
