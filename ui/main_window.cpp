@@ -24,7 +24,7 @@
 #include "ui/error_box.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
-#include "ui/sample_text.h"
+#include "report/sample_text.h"
 
 namespace clausemill {
 

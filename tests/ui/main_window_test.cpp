@@ -27,7 +27,7 @@
 #include "ui/credit_label.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
-#include "ui/sample_text.h"
+#include "report/sample_text.h"
 
 namespace clausemill {
 namespace {

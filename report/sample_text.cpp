@@ -1,4 +1,4 @@
-#include "ui/sample_text.h"
+#include "report/sample_text.h"
 
 namespace clausemill {
 
