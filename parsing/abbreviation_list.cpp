@@ -1,6 +1,8 @@
 #include "parsing/abbreviation_list.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "parsing/text_file.h"
@@ -125,6 +127,20 @@ bool AbbreviationList::Find(std::string_view key, std::int32_t& index) const {
     }
     index = low;
     return found;
+}
+
+void LoadStartupAbbreviations(AbbreviationList& list) {
+    list.Clear();
+    const std::filesystem::path file(StartupAbbreviationFile);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error)) {
+        list.LoadFromFile(file);
+    } else {
+        for (std::string_view entry : DefaultAbbreviations) {
+            list.Append(std::string(entry));
+        }
+    }
+    list.Sort();
 }
 
 }  // namespace clausemill

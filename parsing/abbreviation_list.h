@@ -58,4 +58,12 @@ private:
     std::vector<std::string> entries_;
 };
 
+/// The name of the abbreviation file a session starts with, looked up in the working directory.
+inline constexpr std::string_view StartupAbbreviationFile = "Abbrev1.txt";
+
+/// Fills list as a session starts: with the lines of StartupAbbreviationFile when that is a
+/// regular file in the working directory, else with DefaultAbbreviations; then sorts it. When
+/// the file is there but cannot be read, FileOpenError propagates and the list stays empty.
+void LoadStartupAbbreviations(AbbreviationList& list);
+
 }  // namespace clausemill

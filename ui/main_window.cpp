@@ -20,18 +20,17 @@
 
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
+#include "report/sample_text.h"
 #include "ui/credit_label.h"
 #include "ui/error_box.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
-#include "report/sample_text.h"
 
 namespace clausemill {
 
 namespace {
 
 // Looked up in the working directory, not beside the executable.
-const std::filesystem::path kStartupAbbreviationFile = "Abbrev1.txt";
 
 constexpr int kCreditLineHeight = 20;
 
@@ -180,17 +179,8 @@ void TForm1::connectCommands() {
 // An unreadable "Abbrev1.txt" leaves this at the load: the list stays empty and unsorted and
 // the error box tells why.
 void TForm1::FormCreate() {
-    Abbreviations.Clear();
     OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
-    std::error_code error;
-    if (std::filesystem::is_regular_file(kStartupAbbreviationFile, error)) {
-        Abbreviations.LoadFromFile(kStartupAbbreviationFile);
-    } else {
-        for (std::string_view entry : DefaultAbbreviations) {
-            Abbreviations.Append(std::string(entry));
-        }
-    }
-    Abbreviations.Sort();
+    LoadStartupAbbreviations(Abbreviations);
 }
 
 void TForm1::ParseBtnClick() {
