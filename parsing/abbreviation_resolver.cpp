@@ -44,18 +44,30 @@ std::int32_t findMatchingEntry(const AbbreviationList& Abbreviations, std::strin
 
 bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, std::int32_t& P,
                     std::string& Word, std::string& Delims, bool& EOS, bool& EOP) {
+    std::int32_t entry = -1;
+    return IsAbbreviation(Abbreviations, S, P, Word, Delims, EOS, EOP, entry);
+}
+
+bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, std::int32_t& P,
+                    std::string& Word, std::string& Delims, bool& EOS, bool& EOP,
+                    std::int32_t& Entry) {
+    Entry = -1;
     // A run that begins with a period is never blank, so this is also the test for Delims
     // trimmed of bytes up to 32 being empty.
     if (Delims.empty() || Delims[0] != '.') return false;
 
     std::int32_t first = 0;
-    if (Abbreviations.Find(Word, first)) return true;
+    if (Abbreviations.Find(Word, first)) {
+        Entry = first;
+        return true;
+    }
 
     const std::int32_t start = findWordStart(S, P, Word);
     if (start == 0) return false;
     const std::int32_t match = findMatchingEntry(Abbreviations, S, start, first);
     if (match < 0) return false;
     const std::string& entry = Abbreviations[match];
+    Entry = match;
 
     // A sentence end already reached by a paragraph break stands; any other is decided anew
     // from the run after the abbreviation.

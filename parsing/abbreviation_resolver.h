@@ -19,6 +19,12 @@ class AbbreviationList;
 bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, std::int32_t& P,
                     std::string& Word, std::string& Delims, bool& EOS, bool& EOP);
 
+/// The same, also telling which list entry decided: the index of the entry found equal to Word
+/// or of the entry matched, or -1 when the result is false.
+bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, std::int32_t& P,
+                    std::string& Word, std::string& Delims, bool& EOS, bool& EOP,
+                    std::int32_t& Entry);
+
 /// One step of a parse: GetNextWord, then IsAbbreviation when the word ends a sentence and its
 /// delimiters begin with a period. Same arguments and result as GetNextWord.
 bool GetNextResolvedWord(const AbbreviationList& Abbreviations, std::string_view S,

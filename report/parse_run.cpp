@@ -6,6 +6,7 @@
 #include <string>
 
 #include "parsing/abbreviation_resolver.h"
+#include "parsing/char_classes.h"
 #include "report/report_pane.h"
 
 namespace clausemill {
@@ -71,9 +72,11 @@ void appendWordLine(ReportPane& pane, LineBuilder& lines, std::string_view word,
     pane.SetCaret(pane.TextLength());
 }
 
-}  // namespace
-
-void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane) {
+// The run itself; sources, when given, receives one span per line written (see parse_run.h).
+// The spans cost a push per line and, per word, a few integer stores.
+void runParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
+              std::vector<SourceSpan>* sources) {
+    if (sources) sources->clear();
     pane.Clear();
     std::int32_t P = 1;
     std::int32_t ParagraphNo = 1;
@@ -81,24 +84,71 @@ void RunParse(std::string_view text, const AbbreviationList& abbreviations, Repo
     LineBuilder lines;
     appendParagraphHeadings(pane, lines, ParagraphNo, SentenceNo);
 
+    // The report lines of the open paragraph and sentence headings, and whether they have a
+    // word yet.
+    std::size_t paragraphLine = 0;
+    std::size_t sentenceLine = 1;
+    bool paragraphEmpty = true;
+    bool sentenceEmpty = true;
+    if (sources) sources->insert(sources->end(), 2, SourceSpan{});
+
     std::string Word;
     std::string Delims;
     bool EOS = false;
     bool EOP = false;
+    std::int32_t before = P;
     while (GetNextResolvedWord(abbreviations, text, P, Word, Delims, EOS, EOP)) {
         appendWordLine(pane, lines, Word, Delims);
+        if (sources) {
+            // Only the text's first word can have skipped delimiters before it; every later
+            // scan starts on the word the previous run stopped at.
+            std::int32_t start = before - 1;
+            while (!isWordByte(text[static_cast<std::size_t>(start)])) ++start;
+            const std::int32_t end = P - 1;
+            sources->push_back({start, end - start});
+            if (paragraphEmpty) (*sources)[paragraphLine].start = start;
+            if (sentenceEmpty) (*sources)[sentenceLine].start = start;
+            SourceSpan& paragraph = (*sources)[paragraphLine];
+            paragraph.length = end - paragraph.start;
+            SourceSpan& sentence = (*sources)[sentenceLine];
+            sentence.length = end - sentence.start;
+            paragraphEmpty = sentenceEmpty = false;
+        }
+        before = P;
         if (EOP) {
             ++ParagraphNo;
             SentenceNo = 1;
             appendParagraphHeadings(pane, lines, ParagraphNo, SentenceNo);
+            if (sources) {
+                paragraphLine = sources->size();
+                sentenceLine = paragraphLine + 1;
+                sources->insert(sources->end(), 2, SourceSpan{P - 1, 0});
+                paragraphEmpty = sentenceEmpty = true;
+            }
         } else if (EOS) {
             ++SentenceNo;
             appendSentenceHeading(pane, lines, SentenceNo);
+            if (sources) {
+                sentenceLine = sources->size();
+                sources->push_back({P - 1, 0});
+                sentenceEmpty = true;
+            }
         }
     }
 
     pane.SetCaret(0);
     pane.ScrollCaretIntoView();
+}
+
+}  // namespace
+
+void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane) {
+    runParse(text, abbreviations, pane, nullptr);
+}
+
+void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
+              std::vector<SourceSpan>& lineSources) {
+    runParse(text, abbreviations, pane, &lineSources);
 }
 
 }  // namespace clausemill

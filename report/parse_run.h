@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace clausemill {
 
@@ -12,5 +14,23 @@ class ReportPane;
 /// they hold a visible byte. Ends with the caret at 0, scrolled into view. When the pane fills
 /// up, the ReportPaneFullError propagates and the pane keeps what was written.
 void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane);
+
+/// A stretch of the parsed text: byte offset from 0 and length.
+struct SourceSpan {
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    friend constexpr bool operator==(SourceSpan, SourceSpan) = default;
+};
+static_assert(sizeof(SourceSpan) == 8);  // two integers a report line
+
+/// The same run, also recording where each report line came from: lineSources[i] is the
+/// stretch of text that line i of the report (counted from 0) stands for. A word line covers
+/// its word and the whole delimiter run after it, line breaks included; a sentence heading
+/// covers the sentence from its first word to the end of its last word's run, a paragraph
+/// heading likewise the paragraph. A heading with no words yet is empty, at the offset where
+/// the next word would have begun. lineSources is replaced; when the pane fills up it holds
+/// spans for no more lines than were written.
+void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
+              std::vector<SourceSpan>& lineSources);
 
 }  // namespace clausemill

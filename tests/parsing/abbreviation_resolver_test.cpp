@@ -313,6 +313,43 @@ std::vector<std::string> variedTexts() {
     return texts;
 }
 
+// The entry that decided, for the window's explanation of a word: the one matched, the one
+// the word itself was found as, or none.
+TEST(IsAbbreviation, ReportsTheEntryThatDecided) {
+    const AbbreviationList list = sortedList({"Mr.", "e.g.", "Feb", "etc."});
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::string word;
+        std::string delims;
+        const char* entry;  // nullptr: -1
+    };
+    const Row rows[] = {
+        {"matched", "e.g. so", "e", ".", "e.g."},
+        {"matched_single_period", "Mr. X", "Mr", ". ", "Mr."},
+        {"word_itself_listed", "Feb. 3", "Feb", ". ", "Feb"},
+        {"no_match", "e.x. so", "e", ".", nullptr},
+        {"guard", "Mr .", "Mr", " .", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::int32_t p = static_cast<std::int32_t>(row.word.size() + 1 + row.delims.size());
+        std::string word = row.word;
+        std::string delims = row.delims;
+        bool eos = true;
+        bool eop = false;
+        std::int32_t entry = 99;
+        const bool result = IsAbbreviation(list, row.text, p, word, delims, eos, eop, entry);
+        EXPECT_EQ(result, row.entry != nullptr);
+        if (row.entry) {
+            ASSERT_GE(entry, 0);
+            EXPECT_EQ(list[entry], row.entry);
+        } else {
+            EXPECT_EQ(entry, -1);
+        }
+    }
+}
+
 TEST(NothingLost, PlainScanGivesBackTheText) {
     for (const std::string& text : variedTexts()) {
         SCOPED_TRACE(::testing::PrintToString(text));

@@ -102,6 +102,57 @@ INSTANTIATE_TEST_SUITE_P(
                 Opening + word("the") + word("U.S.") + paragraph(2) + word("Next")}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Each report line leads back to what it stands for: a word line to its word and its whole
+// delimiter run, a heading to its sentence or paragraph, an empty heading to where the next
+// word would have begun.
+TEST(ParseRun, RecordsTheSourceOfEveryReportLine) {
+    const std::string_view text = "(Hi there. Mr. Lee\r\nwent.\r\n\r\nEnd.";
+    const std::vector<std::string_view> expected = {
+        "Hi there. Mr. Lee\r\nwent.\r\n\r\n",  // Paragraph number 1
+        "Hi there. ",                            //      Sentence number 1
+        "Hi ",
+        "there. ",
+        "Mr. Lee\r\nwent.\r\n\r\n",               //      Sentence number 2
+        "Mr. ",
+        "Lee\r\n",
+        "went.\r\n\r\n",
+        "End.",  // Paragraph number 2
+        "End.",  //      Sentence number 1
+        "End.",
+        "",  //      Sentence number 2, after the text's end
+    };
+    const AbbreviationList list = defaultAbbreviations();
+    MemoryReportPane pane;
+    std::vector<SourceSpan> sources{{7, 7}};  // replaced, not added to
+    RunParse(text, list, pane, sources);
+
+    MemoryReportPane plain;
+    RunParse(text, list, plain);
+    EXPECT_EQ(pane.Text(), plain.Text());
+    ASSERT_EQ(sources.size(), expected.size());
+    EXPECT_EQ(pane.LineCount(), static_cast<std::int64_t>(expected.size()) + 1);
+    for (std::size_t line = 0; line < expected.size(); ++line) {
+        SCOPED_TRACE(pane.Line(static_cast<std::int64_t>(line)));
+        const SourceSpan span = sources[line];
+        ASSERT_GE(span.start, 0);
+        ASSERT_LE(static_cast<std::size_t>(span.start + span.length), text.size());
+        EXPECT_EQ(text.substr(static_cast<std::size_t>(span.start),
+                              static_cast<std::size_t>(span.length)),
+                  expected[line]);
+    }
+    EXPECT_EQ(sources.back().start, static_cast<std::int32_t>(text.size()));
+}
+
+TEST(ParseRun, SourcesOfAFullPaneCoverNoMoreThanWasWritten) {
+    MemoryReportPane pane(100);
+    std::vector<SourceSpan> sources;
+    EXPECT_THROW(RunParse("Hello world.", defaultAbbreviations(), pane, sources),
+                 ReportPaneFullError);
+    // Two headings and two word lines fit; the next heading did not.
+    EXPECT_EQ(sources.size(), 4u);
+    EXPECT_LE(static_cast<std::int64_t>(sources.size()), pane.LineCount());
+}
+
 TEST(ParseRun, StartsFromAClearedPaneAndEndsScrolledToTheTop) {
     MemoryReportPane pane;
     pane.SetColor(Red);
