@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace clausemill {
@@ -228,7 +229,10 @@ std::string DecodeTextBytes(std::string_view bytes) {
     return decodeWindows1252(bytes);
 }
 
-std::string ReadTextFile(const std::filesystem::path& path) {
+namespace {
+
+// Reads at most limit bytes of the file; more tells whether the file holds bytes beyond them.
+std::string readFileBytes(const std::filesystem::path& path, std::size_t limit, bool& more) {
     // Decide on the file's kind before opening it: opening a FIFO would block until a writer
     // comes, and a directory or device is no text file.
     std::error_code error;
@@ -241,22 +245,49 @@ std::string ReadTextFile(const std::filesystem::path& path) {
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw FileOpenError(path);
 
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(size));
+    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)), '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::size_t got = static_cast<std::size_t>(file.gcount());
     // The stream reports a failed read only as a short one.
     if (got < bytes.size()) throw FileOpenError(path);
     // Some regular files report a size of 0 (those of /proc) or grow while being read: read on
     // until the end.
-    while (file && file.peek() != std::ifstream::traits_type::eof()) {
+    while (got < limit && file && file.peek() != std::ifstream::traits_type::eof()) {
         constexpr std::size_t kChunk = 64 * 1024;
-        bytes.resize(got + kChunk);
-        file.read(bytes.data() + got, static_cast<std::streamsize>(kChunk));
+        const std::size_t chunk = std::min(kChunk, limit - got);
+        bytes.resize(got + chunk);
+        file.read(bytes.data() + got, static_cast<std::streamsize>(chunk));
         got += static_cast<std::size_t>(file.gcount());
         bytes.resize(got);
     }
+    more = got == limit && file && file.peek() != std::ifstream::traits_type::eof();
     if (file.bad()) throw FileOpenError(path);
-    return DecodeTextBytes(bytes);
+    return bytes;
+}
+
+// Whether the text of a file that begins with bytes ends within them: at a NUL byte, or at a
+// NUL unit in UTF-16. Decoding bytes then gives the whole file's text.
+bool holdsTextEnd(std::string_view bytes) {
+    if (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            if (bytes[i] == '\0' && bytes[i + 1] == '\0') return true;
+        }
+        return false;
+    }
+    return std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+}
+
+std::string withCrLfBreaks(std::string text) {
+    const std::size_t loneBreaks = countLoneBreaks(text);
+    if (loneBreaks == 0) return text;  // already CR LF throughout: no second copy
+    return writeCrLfBreaks(text, loneBreaks);
+}
+
+}  // namespace
+
+std::string ReadTextFile(const std::filesystem::path& path) {
+    bool more = false;
+    return DecodeTextBytes(readFileBytes(path, SIZE_MAX, more));
 }
 
 std::string NormalizeLineBreaks(std::string_view text) {
@@ -266,10 +297,21 @@ std::string NormalizeLineBreaks(std::string_view text) {
 }
 
 std::string ReadInputTextFile(const std::filesystem::path& path) {
-    std::string text = ReadTextFile(path);
-    const std::size_t loneBreaks = countLoneBreaks(text);
-    if (loneBreaks == 0) return text;  // already CR LF throughout: no second copy
-    return writeCrLfBreaks(text, loneBreaks);
+    return withCrLfBreaks(ReadTextFile(path));
+}
+
+std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
+                                             std::size_t capacity) {
+    // Every byte before the text's end decodes to at least one byte (every UTF-16 unit too),
+    // and line breaks only grow: 2 x capacity + 4 bytes that do not reach the text's end make
+    // more than capacity bytes of text, whatever the encoding.
+    const std::size_t limit = capacity > (SIZE_MAX - 4) / 2 ? SIZE_MAX : 2 * capacity + 4;
+    bool more = false;
+    const std::string bytes = readFileBytes(path, limit, more);
+    if (more && !holdsTextEnd(bytes)) return std::nullopt;
+    std::string text = withCrLfBreaks(DecodeTextBytes(bytes));
+    if (text.size() > capacity) return std::nullopt;
+    return text;
 }
 
 }  // namespace clausemill

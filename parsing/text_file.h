@@ -2,6 +2,7 @@
 // Reading text files, shared by the input pane and the abbreviation list.
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,5 +33,11 @@ std::string NormalizeLineBreaks(std::string_view text);
 
 /// The input pane's loading: ReadTextFile, then NormalizeLineBreaks.
 std::string ReadInputTextFile(const std::filesystem::path& path);
+
+/// ReadInputTextFile for a pane that holds at most capacity bytes of text: nullopt when the
+/// text is longer. Reads at most 2 x capacity + 4 bytes of the file, so a huge file is refused
+/// without being read whole; errors are those of ReadTextFile.
+std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
+                                             std::size_t capacity);
 
 }  // namespace clausemill

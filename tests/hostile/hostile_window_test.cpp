@@ -1,0 +1,332 @@
+// Hostile files for the window's two file commands, and a report too big for its pane. Each
+// must give its error or a sound result, keep the window working, and keep what was there
+// before: the input text, the abbreviation list and the report.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "dialog_watch.h"
+#include "report/memory_report_pane.h"
+#include "report/parse_run.h"
+#include "report/sample_text.h"
+#include "ui/main_window.h"
+#include "ui/memo_text.h"
+#include "ui/report_view.h"
+
+namespace clausemill {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kBeforeText = "Before: Xy. stays, and so does this.";
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+std::vector<std::string> entries(const AbbreviationList& list) {
+    std::vector<std::string> all;
+    for (std::int32_t i = 0; i < list.Count(); ++i) all.push_back(list[i]);
+    return all;
+}
+
+// Everything a command could disturb: the input text, the list, the report with its formats.
+struct WindowState {
+    std::string memo;
+    std::vector<std::string> list;
+    std::string report;
+    std::vector<std::tuple<std::uint32_t, Color, bool>> runs;
+    friend bool operator==(const WindowState&, const WindowState&) = default;
+};
+
+WindowState stateOf(const TForm1& form) {
+    WindowState state{ParseTextFromMemo(form.Memo1->document()->toRawText()),
+                      entries(form.abbreviations()),
+                      std::string(form.OutText->pane().Text()),
+                      {}};
+    for (const FormatRun& run : form.OutText->pane().Runs()) {
+        state.runs.emplace_back(run.start, run.format.color, run.format.bold);
+    }
+    return state;
+}
+
+// A FIFO that nobody writes to: opening it for reading would block.
+fs::path makeFifo(const fs::path& path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+}
+
+// Writes size bytes of short text lines in 1 MiB pieces, so a big file costs little time.
+fs::path writeLines(const fs::path& path, std::uintmax_t size) {
+    std::string piece;
+    while (piece.size() < (1u << 20)) piece += "many words in a line\n";
+    piece.resize(1u << 20);
+    std::ofstream out(path, std::ios::binary);
+    for (std::uintmax_t written = 0; written < size; written += piece.size()) {
+        out.write(piece.data(), static_cast<std::streamsize>(
+                                    std::min<std::uintmax_t>(piece.size(), size - written)));
+    }
+    return path;
+}
+
+class HostileWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        // A guard for the FIFO cases: a command that blocks ends the program instead of the
+        // test run hanging.
+        ::alarm(120);
+    }
+    void TearDown() override { ::alarm(0); }
+
+    fs::path path(std::string_view name) const {
+        return fs::path(dir_.path().toStdString()) / name;
+    }
+    fs::path write(std::string_view name, std::string_view bytes) const {
+        const fs::path file = path(name);
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        return file;
+    }
+
+    // A window with a text, a list of its own and a report of them, so that a command that
+    // changes anything it should not is seen.
+    void prepare(TForm1& form) {
+        loadList(form, write("own-list.txt", "Xy.\nAb.\n"));
+        form.Memo1->setPlainText(QString::fromUtf8(kBeforeText.data(), kBeforeText.size()));
+        form.ParseBtnClick();
+        ASSERT_EQ(entries(form.abbreviations()), (std::vector<std::string>{"Ab.", "Xy."}));
+        ASSERT_TRUE(dialogs.boxes.empty());
+    }
+
+    void loadText(TForm1& form, const fs::path& file) {
+        form.setPathPrompt([file](const QString&) { return qpath(file); });
+        form.LoadBtnClick();
+    }
+    void loadList(TForm1& form, const fs::path& file) {
+        form.setPathPrompt([file](const QString&) { return qpath(file); });
+        form.AbbrevbtnClick();
+    }
+
+    // The one error box since the last call, by its text.
+    QString takeBox() {
+        const QString text = dialogs.boxes.size() == 1 ? dialogs.boxes[0].text
+                                                       : QStringLiteral("%1 boxes").arg(
+                                                             dialogs.boxes.size());
+        dialogs.boxes.clear();
+        return text;
+    }
+
+    // The window still works: a parse of its text gives the report the parse run writes.
+    void expectParseWorks(TForm1& form, const char* name) {
+        form.ParseBtnClick();
+        EXPECT_TRUE(dialogs.boxes.empty()) << name;
+        MemoryReportPane expected;
+        RunParse(stateOf(form).memo, form.abbreviations(), expected);
+        EXPECT_EQ(form.OutText->pane().Text(), expected.Text()) << name;
+    }
+
+    uitest::DialogWatch dialogs;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A path that cannot be read gives "Cannot open file" with the path, whichever command chose
+// it, and changes nothing. CI runs as root, where a file without read permission is still
+// readable, so the unreadable paths are a directory, a FIFO, a missing file and one that
+// disappears between choosing and reading.
+TEST_F(HostileWindowTest, UnreadablePathsGiveCannotOpenAndChangeNothing) {
+    TForm1 form;
+    prepare(form);
+    const WindowState before = stateOf(form);
+    fs::create_directory(path("a directory"));
+    const fs::path vanishing = write("vanishing.txt", "Here a moment ago.");
+    struct Row {
+        const char* name;
+        fs::path file;
+    };
+    const Row rows[] = {
+        {"directory", path("a directory")},
+        {"fifo_without_writer", makeFifo(path("pipe"))},
+        {"missing", path("never there.txt")},
+    };
+    for (const Row& row : rows) {
+        loadText(form, row.file);
+        EXPECT_EQ(takeBox(), QStringLiteral("Cannot open file ") + qpath(row.file) + u'.')
+            << row.name;
+        loadList(form, row.file);
+        EXPECT_EQ(takeBox(), QStringLiteral("Cannot open file ") + qpath(row.file) + u'.')
+            << row.name;
+        EXPECT_EQ(stateOf(form), before) << row.name;
+    }
+
+    // Chosen in the dialog, then gone before the command reads it.
+    auto vanish = [&vanishing](const QString&) {
+        fs::remove(vanishing);
+        return std::optional<QString>(qpath(vanishing));
+    };
+    form.setPathPrompt(vanish);
+    form.LoadBtnClick();
+    EXPECT_EQ(takeBox(), QStringLiteral("Cannot open file ") + qpath(vanishing) + u'.');
+    write("vanishing.txt", "Back again.");
+    form.setPathPrompt(vanish);
+    form.AbbrevbtnClick();
+    EXPECT_EQ(takeBox(), QStringLiteral("Cannot open file ") + qpath(vanishing) + u'.');
+    EXPECT_EQ(stateOf(form), before);
+    expectParseWorks(form, "after unreadable paths");
+}
+
+// Files that are not plain UTF-8 text still load as text by the decoding rules: the input pane
+// or the list takes the decoded text and nothing else changes.
+TEST_F(HostileWindowTest, OddFilesLoadAsDecodedText) {
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    const std::string executable((std::istreambuf_iterator<char>(self)),
+                                 std::istreambuf_iterator<char>());
+    ASSERT_GT(executable.size(), 4096u);
+    ASSERT_TRUE(executable.starts_with("\x7f" "ELF"));
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string text;  // the input pane's text after loading
+    };
+    const Row rows[] = {
+        // An ELF file: its header's first bytes are ASCII, and its first NUL ends the text.
+        {"executable_copy", executable, executable.substr(0, executable.find('\0'))},
+        {"empty", "", ""},
+        {"invalid_utf8_as_windows_1252", "caf\xe9 \x80 \x9d\xff.", "caf\xc3\xa9 \xe2\x82\xac \xc2\x9d\xc3\xbf."},
+        {"truncated_utf8_sequence", "end \xe2\x82", "end \xc3\xa2\xe2\x80\x9a"},
+        {"utf16_le_with_bom", std::string("\xff\xfeH\0i\0\n\0\xac\x20", 10), "Hi\r\n\xe2\x82\xac"},
+        {"utf16_be_with_bom", std::string("\xfe\xff\0H\0i\0\r\0\n", 10), "Hi\r\n"},
+        {"utf16_without_bom_ends_at_first_nul", std::string("H\0i\0", 4), "H"},
+        {"nul_in_the_middle", std::string("kept.\r\nkept\0gone\r\n", 18), "kept.\r\nkept"},
+    };
+    for (const Row& row : rows) {
+        TForm1 form;
+        prepare(form);
+        const WindowState before = stateOf(form);
+        const fs::path file = write(std::string(row.name) + ".txt", row.bytes);
+
+        loadText(form, file);
+        EXPECT_TRUE(dialogs.boxes.empty()) << row.name;
+        WindowState expected = before;
+        expected.memo = row.text;
+        EXPECT_EQ(stateOf(form), expected) << row.name;
+        expectParseWorks(form, row.name);
+
+        // As an abbreviation file: the decoded lines, CR LF or lone breaks alike.
+        loadList(form, file);
+        EXPECT_TRUE(dialogs.boxes.empty()) << row.name;
+        AbbreviationList lines;
+        lines.AssignLines(row.text);
+        lines.Sort();
+        EXPECT_EQ(entries(form.abbreviations()), entries(lines)) << row.name;
+        EXPECT_EQ(stateOf(form).memo, row.text) << row.name;
+    }
+}
+
+// 200 MiB of text is far over the input pane's capacity: refused with the capacity error, the
+// pane keeping its text.
+TEST_F(HostileWindowTest, HugeTextFileIsRefusedAndChangesNothing) {
+    TForm1 form;
+    prepare(form);
+    const WindowState before = stateOf(form);
+    const fs::path huge = writeLines(path("huge.txt"), std::uintmax_t{200} << 20);
+    loadText(form, huge);
+    EXPECT_EQ(takeBox(), QStringLiteral("Text exceeds memo capacity."));
+    EXPECT_EQ(stateOf(form), before);
+    expectParseWorks(form, "after the huge file");
+}
+
+// One word of 10 MB fits both panes: it loads, and the report shows it on one word line.
+TEST_F(HostileWindowTest, TenMegabyteWordLoadsAndParses) {
+    TForm1 form;
+    prepare(form);
+    const std::string word(10'000'000, 'w');
+    loadText(form, write("word.txt", word + "."));
+    ASSERT_TRUE(dialogs.boxes.empty());
+    form.ParseBtnClick();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    const MemoryReportPane& pane = form.OutText->pane();
+    ASSERT_EQ(pane.LineCount(), 5);  // two headings, the word, the next sentence, the end
+    EXPECT_EQ(pane.Line(2), std::string(15, ' ') + word + "  .");
+    EXPECT_EQ(pane.Line(3), "     Sentence number 2");
+}
+
+// A million abbreviations load, sort and are searched; the input pane is untouched.
+TEST_F(HostileWindowTest, MillionLineAbbreviationFileLoadsAndIsUsed) {
+    TForm1 form;
+    prepare(form);
+    const WindowState before = stateOf(form);
+    std::string lines;
+    // Descending, so the sort has all the work to do.
+    for (int i = 999'999; i >= 0; --i) lines += "Ab" + std::to_string(i) + ".\n";
+    loadList(form, write("million.txt", lines));
+    ASSERT_TRUE(dialogs.boxes.empty());
+    const AbbreviationList& list = form.abbreviations();
+    ASSERT_EQ(list.Count(), 1'000'000);
+    for (std::int32_t i = 1; i < list.Count(); ++i) {
+        ASSERT_LE(CompareAbbreviations(list[i - 1], list[i]), 0) << i;
+    }
+    EXPECT_EQ(stateOf(form).memo, before.memo);
+
+    form.Memo1->setPlainText(QStringLiteral("See Ab123456. and Ab7. here."));
+    form.ParseBtnClick();
+    const std::string_view report = form.OutText->pane().Text();
+    EXPECT_NE(report.find("               Ab123456.  \r\n"), std::string_view::npos);
+    EXPECT_NE(report.find("               Ab7.  \r\n"), std::string_view::npos);
+    EXPECT_EQ(report.find("Sentence number 2\r\n               and"), std::string_view::npos);
+}
+
+// An entry of 1 MB is kept whole and matched whole.
+TEST_F(HostileWindowTest, MegabyteAbbreviationEntryLoadsAndMatches) {
+    TForm1 form;
+    prepare(form);
+    std::string entry;
+    while (entry.size() < 1'000'000) entry += "A.";
+    loadList(form, write("long-entry.txt", "Mr.\n" + entry + "\n"));
+    ASSERT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(entries(form.abbreviations()), (std::vector<std::string>{entry, "Mr."}));
+
+    form.Memo1->setPlainText(QString::fromStdString("Then " + entry + " ends"));
+    form.ParseBtnClick();
+    const MemoryReportPane& pane = form.OutText->pane();
+    ASSERT_EQ(pane.LineCount(), 6);  // headings, Then, the entry, ends, the end
+    EXPECT_EQ(pane.Line(3), std::string(15, ' ') + entry + "  ");
+}
+
+// A report larger than the pane stops with the pane's error; the pane keeps the report as far
+// as it fitted, and the input text and list stay.
+TEST_F(HostileWindowTest, ReportOverThePaneCapacityKeepsWhatFitted) {
+    constexpr std::int64_t kReportCapacity = 1000;
+    TForm1 form(nullptr, TForm1::MemoCapacity, kReportCapacity);
+    const std::string memoBefore = stateOf(form).memo;
+    const std::vector<std::string> listBefore = stateOf(form).list;
+    form.ParseBtnClick();
+    EXPECT_EQ(takeBox(), QStringLiteral("RichEdit line insertion error."));
+
+    MemoryReportPane whole;
+    RunParse(SampleText(), form.abbreviations(), whole);
+    const std::string_view kept = form.OutText->pane().Text();
+    ASSERT_GT(whole.TextLength(), kReportCapacity);
+    EXPECT_LE(std::ssize(kept), kReportCapacity);
+    EXPECT_GT(std::ssize(kept), kReportCapacity - 60);  // stopped at the line that did not fit
+    EXPECT_TRUE(whole.Text().starts_with(kept));
+    EXPECT_TRUE(kept.ends_with("\r\n"));
+    EXPECT_EQ(stateOf(form).memo, memoBefore);
+    EXPECT_EQ(stateOf(form).list, listBefore);
+
+    form.Memo1->setPlainText(QStringLiteral("Short."));
+    expectParseWorks(form, "a report that fits");
+}
+
+}  // namespace
+}  // namespace clausemill

@@ -1,0 +1,106 @@
+// Loading a text for a pane of limited capacity: the same text as ReadInputTextFile when it
+// fits, nullopt when it does not, and a huge file refused after reading only its beginning.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "parsing/text_file.h"
+
+namespace clausemill {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_view_literals;
+
+class InputTextCapacityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "clausemill-capacity-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(std::string_view name, std::string_view bytes) const {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        return path;
+    }
+    // A file of size bytes that begins with head and holds no data after it: reading it whole
+    // would take far longer than any test.
+    fs::path sparse(std::string_view name, std::string_view head, std::uintmax_t size) const {
+        const fs::path path = write(name, head);
+        std::error_code error;
+        fs::resize_file(path, size, error);
+        return error ? fs::path() : path;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(InputTextCapacityTest, FitsExactlyWhenTheTextFits) {
+    struct Row {
+        const char* name;
+        std::string_view bytes;
+        std::optional<std::string_view> text;  // nullopt: refused
+    };
+    // Capacity 10 bytes of text with CR LF line breaks.
+    const Row rows[] = {
+        {"exactly_full", "0123456789", "0123456789"},
+        {"one_byte_over", "0123456789a", std::nullopt},
+        {"lf_grows_to_crlf_and_over", "abcd\nefgh\n", std::nullopt},
+        {"crlf_counts_two", "abcd\r\nefgh", "abcd\r\nefgh"},
+        {"utf8_bom_not_counted", "\xEF\xBB\xBF" "0123456789", "0123456789"},
+        {"windows_1252_grows_to_utf8", "\xE9\xE9\xE9\xE9\xE9\xE9", std::nullopt},
+        {"nul_cuts_a_long_file", "short\0 and a good deal more after the NUL"sv, "short"},
+        {"utf16_nul_unit_cuts_a_long_file",
+         "\xFF\xFEH\0i\0\0\0 and a good deal more after the NUL unit"sv, "Hi"},
+        {"utf16_long_without_nul", "\xFF\xFE" "a\0b\0c\0d\0e\0f\0g\0h\0i\0j\0k\0l\0"sv,
+         std::nullopt},
+        {"utf16_units_decode_to_fewer_bytes_than_read", "\xFE\xFF\0a\0b\0c\0d\0e\0f\0g\0h\0i\0j"sv,
+         "abcdefghij"},
+        {"empty", "", ""},
+    };
+    for (const Row& row : rows) {
+        const fs::path path = write(row.name, row.bytes);
+        const std::optional<std::string> text = ReadInputTextFile(path, 10);
+        EXPECT_EQ(text.has_value(), row.text.has_value()) << row.name;
+        if (text && row.text) {
+            EXPECT_EQ(*text, *row.text) << row.name;
+            EXPECT_EQ(*text, ReadInputTextFile(path)) << row.name;
+        }
+    }
+}
+
+TEST_F(InputTextCapacityTest, HugeFileIsDecidedFromItsBeginning) {
+    constexpr std::uintmax_t kHuge = std::uintmax_t{64} << 30;  // 64 GiB
+    const fs::path words = sparse("words", std::string(100, 'w'), kHuge);
+    const fs::path early = sparse("early-nul", "Ends early.", kHuge);
+    if (words.empty() || early.empty()) GTEST_SKIP() << "no sparse files in " << dir_;
+    EXPECT_EQ(ReadInputTextFile(words, 32), std::nullopt);
+    EXPECT_EQ(ReadInputTextFile(early, 32), "Ends early.");
+}
+
+TEST_F(InputTextCapacityTest, UnreadablePathsRaiseFileOpenError) {
+    fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    for (const char* name : {"missing", "folder", "fifo"}) {
+        try {
+            (void)ReadInputTextFile(dir_ / name, 10);
+            ADD_FAILURE() << name << " was read";
+        } catch (const FileOpenError& error) {
+            EXPECT_EQ(error.what(), "Cannot open file " + (dir_ / name).string()) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace clausemill
