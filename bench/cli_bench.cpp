@@ -1,0 +1,222 @@
+// Speed and memory of clausemill-report on the 100 MiB corpus (the shipped 1 MiB corpus
+// repeated into a temporary file), side by side with `wc -w` on the same file:
+//   report: clausemill-report --color=never FILE > /dev/null
+//   wc:     wc -w FILE > /dev/null, in the locale this program is started in
+// The two alternate, so a busy moment of the machine falls on both; the figures are medians.
+// Peak memory is each child's own maximum resident set (wait4), held against the input size.
+//
+// A plain main with steady_clock rather than Google Benchmark: the figures are whole processes,
+// and the point is one table of both programs with their ratio.
+//
+// Usage: cli_bench [--reps N] [--mib N]   the table (default 5 repetitions of 100 MiB)
+//        cli_bench --pieces [--mib N]     the report taken apart in this process
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "cli/stream_report_pane.h"
+#include "parsing/abbreviation_list.h"
+#include "parsing/text_file.h"
+#include "report/parse_run.h"
+
+extern char** environ;
+
+namespace clausemill {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ChildRun {
+    double seconds = 0;
+    double peakMib = 0;
+};
+
+/// Runs argv with standard output on /dev/null; the wall time and the child's peak memory.
+ChildRun runChild(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto end = Clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(argv[0] + " failed");
+    }
+    return {std::chrono::duration<double>(end - start).count(),
+            static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+/// The corpus file's bytes repeated mib times into a file of its own.
+std::filesystem::path writeRepeatedCorpus(const std::filesystem::path& dir, int mib) {
+    std::ifstream in(CorpusPath(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) throw FileOpenError(CorpusPath());
+    const std::filesystem::path path = dir / ("corpus_" + std::to_string(mib) + "MiB.txt");
+    std::ofstream out(path, std::ios::binary);
+    for (int k = 0; k < mib; ++k) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+std::string localeOfThisProcess() {
+    const char* name = std::setlocale(LC_ALL, "");
+    std::string text = name ? name : "(unset: C)";
+    text += ", codeset ";
+    text += nl_langinfo(CODESET);
+    std::setlocale(LC_ALL, "C");
+    return text;
+}
+
+void printTable(const std::filesystem::path& file, int reps) {
+    const double bytes = static_cast<double>(std::filesystem::file_size(file));
+    std::vector<double> reportSeconds, wcSeconds, reportPeak, wcPeak;
+    for (int k = 0; k < reps; ++k) {
+        const ChildRun report = runChild({CLAUSEMILL_REPORT_EXE, "--color=never", file.string()});
+        const ChildRun wc = runChild({"wc", "-w", file.string()});
+        std::printf("rep %d: report %.3f s, wc %.3f s\n", k + 1, report.seconds, wc.seconds);
+        reportSeconds.push_back(report.seconds);
+        wcSeconds.push_back(wc.seconds);
+        reportPeak.push_back(report.peakMib);
+        wcPeak.push_back(wc.peakMib);
+    }
+    const double inputMib = bytes / (1024.0 * 1024.0);
+    const double report = median(reportSeconds), wc = median(wcSeconds);
+    const double peak = *std::max_element(reportPeak.begin(), reportPeak.end());
+    std::printf("\ninput: %s, %.0f bytes (%.1f MiB)\n", file.c_str(), bytes, inputMib);
+    std::printf("wc locale: %s\n\n", localeOfThisProcess().c_str());
+    std::printf("| program | median s | MB/s | peak RSS MiB | peak / input |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    std::printf("| clausemill-report --color=never | %.3f | %.0f | %.1f | %.2f |\n", report,
+                bytes / report / 1e6, peak, peak / inputMib);
+    std::printf("| wc -w | %.3f | %.0f | %.1f | %.2f |\n", wc, bytes / wc / 1e6,
+                *std::max_element(wcPeak.begin(), wcPeak.end()),
+                *std::max_element(wcPeak.begin(), wcPeak.end()) / inputMib);
+    std::printf("\nthroughput report / wc: %.2f (target >= 1); peak / input: %.2f (target <= 3)\n",
+                wc / report, peak / inputMib);
+}
+
+/// A pane that keeps only the length: what the parse run costs with a pane that does nothing.
+class NullPane : public ReportPane {
+public:
+    void Clear() override { length_ = 0; }
+    void SetColor(Color) override {}
+    void SetBold(bool) override {}
+    void AppendLine(std::string_view text) override {
+        length_ += static_cast<std::int64_t>(text.size()) + 2;
+    }
+    std::int64_t TextLength() const override { return length_; }
+    void SetCaret(std::int64_t) override {}
+    void InsertAtCaret(std::string_view text) override {
+        length_ += static_cast<std::int64_t>(text.size());
+    }
+    void ScrollCaretIntoView() override {}
+
+private:
+    std::int64_t length_ = 0;
+};
+
+double bestOfThree(const std::function<void()>& work) {
+    double best = 1e300;
+    for (int k = 0; k < 3; ++k) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+void printPieces(const std::filesystem::path& file) {
+    const double bytes = static_cast<double>(std::filesystem::file_size(file));
+    AbbreviationList list;
+    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
+    list.Sort();
+    std::string text;
+    auto row = [bytes](const char* name, double seconds) {
+        std::printf("| %s | %.3f | %.0f |\n", name, seconds, bytes / seconds / 1e6);
+    };
+    std::printf("| piece (best of 3) | s | MB/s of input |\n|---|---:|---:|\n");
+    row("read and decode the file", bestOfThree([&] { text = ReadInputTextFile(file); }));
+    row("parse run into a pane that does nothing",
+        bestOfThree([&] { NullPane pane; RunParse(text, list, pane); }));
+    std::size_t written = 0;
+    for (bool color : {false, true}) {
+        row(color ? "parse run into the stream pane, colour, output dropped"
+                  : "parse run into the stream pane, no colour, output dropped",
+            bestOfThree([&] {
+                written = 0;
+                StreamReportPane pane([&written](std::string_view piece) { written += piece.size(); },
+                                      color);
+                RunParse(text, list, pane);
+                pane.Finish();
+            }));
+        std::printf("|   (output %zu bytes) | | |\n", written);
+    }
+}
+
+}  // namespace
+}  // namespace clausemill
+
+int main(int argc, char** argv) {
+    using namespace clausemill;
+    int reps = 5;
+    int mib = 100;
+    bool pieces = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (arg == "--reps" && k + 1 < argc) reps = std::atoi(argv[++k]);
+        else if (arg == "--mib" && k + 1 < argc) mib = std::atoi(argv[++k]);
+        else if (arg == "--pieces") pieces = true;
+        else {
+            std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces]\n");
+            return 2;
+        }
+    }
+    try {
+        char pattern[] = "/tmp/clausemill-cli-bench-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (!dir) throw std::runtime_error("cannot make a temporary folder");
+        const std::filesystem::path file = writeRepeatedCorpus(dir, mib);
+        if (pieces) printPieces(file);
+        else printTable(file, reps);
+        std::filesystem::remove_all(dir);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cli_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

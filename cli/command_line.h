@@ -1,0 +1,51 @@
+#pragma once
+// What clausemill-report is asked to do, read from its arguments; and the texts it shows.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace clausemill {
+
+enum class ColorMode { Auto, Always, Never };
+
+/// Exit codes of clausemill-report.
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFileError = 1;   // a file could not be read (or the report written)
+inline constexpr int ExitUsageError = 2;  // an unknown option, a missing value, two files
+
+struct CommandLine {
+    enum class Action { Report, Help, Version };
+    Action action = Action::Report;
+    ColorMode color = ColorMode::Auto;
+    std::optional<std::string> abbreviationFile;
+    /// The text to parse: a path, "-" for standard input, none for the sample text.
+    std::optional<std::string> inputFile;
+};
+
+/// Raised for arguments that do not fit the usage; what() is the message without the program
+/// name.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads the arguments after the program name, in order: --help or --version ends the reading
+/// there, so "--help --bogus" shows the help. After "--" every argument is a file. Throws
+/// UsageError.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+/// Whether the report is coloured: always, never, or with auto only when standard output is a
+/// terminal, NO_COLOR is unset or empty, and TERM is not "dumb". A null pointer is an unset
+/// variable.
+bool UseColor(ColorMode mode, bool outputIsTerminal, const char* noColor, const char* term);
+
+inline constexpr std::string_view ProgramName = "clausemill-report";
+
+/// The --help text and the --version line, each ending in "\n".
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace clausemill

@@ -1,0 +1,129 @@
+#include "cli/report_command.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "cli/command_line.h"
+#include "cli/stream_report_pane.h"
+#include "parsing/abbreviation_list.h"
+#include "parsing/text_file.h"
+#include "report/parse_run.h"
+#include "report/sample_text.h"
+
+namespace clausemill {
+
+namespace {
+
+/// A failure to write the report; what() is the system's reason.
+class WriteError : public std::system_error {
+public:
+    explicit WriteError(int error)
+        : std::system_error(error, std::generic_category(), "cannot write the report") {}
+};
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw WriteError(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void writeMessage(std::string_view message) {
+    std::string line(ProgramName);
+    line.append(": ").append(message).append("\n");
+    try {
+        writeAll(STDERR_FILENO, line);
+    } catch (const WriteError&) {
+        // Nowhere left to say it.
+    }
+}
+
+/// Standard input, read to its end and decoded as a file is.
+std::string readStandardInput() {
+    std::string bytes;
+    std::size_t got = 0;
+    while (true) {
+        if (bytes.size() - got < 64 * 1024) bytes.resize(std::max<std::size_t>(2 * bytes.size(), 1 << 20));
+        const ssize_t n = ::read(STDIN_FILENO, bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(),
+                                    "Cannot read standard input");
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    std::string text = DecodeTextBytes(bytes);
+    bytes = std::string();
+    return NormalizeLineBreaks(text);
+}
+
+std::string readInput(const CommandLine& command) {
+    if (!command.inputFile) return std::string(SampleText());
+    if (*command.inputFile == "-") return readStandardInput();
+    return ReadInputTextFile(*command.inputFile);
+}
+
+AbbreviationList readAbbreviations(const CommandLine& command) {
+    AbbreviationList list;
+    if (command.abbreviationFile) {
+        list.LoadFromFile(*command.abbreviationFile);
+        list.Sort();
+    } else {
+        LoadStartupAbbreviations(list);
+    }
+    return list;
+}
+
+int writeReport(const CommandLine& command) {
+    const AbbreviationList abbreviations = readAbbreviations(command);
+    const std::string text = readInput(command);
+    const bool color = UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
+                                std::getenv("NO_COLOR"), std::getenv("TERM"));
+    StreamReportPane pane([](std::string_view piece) { writeAll(STDOUT_FILENO, piece); }, color);
+    RunParse(text, abbreviations, pane);
+    pane.Finish();
+    return ExitSuccess;
+}
+
+}  // namespace
+
+int RunReportCommand(const std::vector<std::string_view>& arguments) {
+    CommandLine command;
+    try {
+        command = ParseCommandLine(arguments);
+    } catch (const UsageError& error) {
+        writeMessage(error.what());
+        writeMessage("try 'clausemill-report --help'");
+        return ExitUsageError;
+    }
+    try {
+        switch (command.action) {
+            case CommandLine::Action::Help:
+                writeAll(STDOUT_FILENO, HelpText());
+                return ExitSuccess;
+            case CommandLine::Action::Version:
+                writeAll(STDOUT_FILENO, VersionText());
+                return ExitSuccess;
+            case CommandLine::Action::Report:
+                return writeReport(command);
+        }
+    } catch (const std::exception& error) {
+        // FileOpenError ("Cannot open file PATH"), a failed read of standard input or a failed
+        // write: the system's own text.
+        writeMessage(error.what());
+    }
+    return ExitFileError;
+}
+
+}  // namespace clausemill
