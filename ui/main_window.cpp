@@ -2,14 +2,21 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
@@ -25,6 +32,7 @@
 #include "ui/error_box.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
+#include "ui/word_explanation.h"
 
 namespace clausemill {
 
@@ -76,6 +84,7 @@ TForm1::TForm1(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapac
     placeControls();
     createOpenDialog();
     connectCommands();
+    describeControls();
     pathPrompt_ = [this](const QString&) { return showOpenDialog(); };
     runCommand(this, [this] { FormCreate(); });
 }
@@ -174,6 +183,54 @@ void TForm1::connectCommands() {
     connect(LoadBtn, &QPushButton::clicked, this, &TForm1::LoadBtnClick);
     connect(Abbrevbtn, &QPushButton::clicked, this, &TForm1::AbbrevbtnClick);
     connect(StaticText1, &CreditLabel::clicked, this, &TForm1::StaticText1Click);
+
+    auto* parse = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(parse, &QShortcut::activated, this, &TForm1::ParseBtnClick);
+    auto* parseKeypad = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    connect(parseKeypad, &QShortcut::activated, this, &TForm1::ParseBtnClick);
+    auto* load = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(load, &QShortcut::activated, this, &TForm1::LoadBtnClick);
+
+    connect(OutText, &ReportView::caretMoved, this, &TForm1::traceReportLine);
+    OutText->setLineToolTip([this](std::int64_t line) { return reportLineToolTip(line); });
+    connect(Memo1->document(), &QTextDocument::contentsChange, this, [this] { clearTrace(); });
+
+    setAcceptDrops(true);
+    Memo1->viewport()->installEventFilter(this);  // the pane would paste a file's name
+}
+
+// Names and descriptions for screen readers, and the shortcuts in the buttons' tooltips.
+void TForm1::describeControls() {
+    struct Description {
+        QWidget* control;
+        QString name;
+        QString description;
+    };
+    const Description descriptions[] = {
+        {this, QStringLiteral("Clausemill"),
+         QStringLiteral("Splits a text into paragraphs, sentences, words and delimiters")},
+        {Label1, Label1->text(), QStringLiteral("Caption of the input text pane")},
+        {Label2, Label2->text(), QStringLiteral("Caption of the report pane")},
+        {Memo1, QStringLiteral("Input text"),
+         QStringLiteral("The text to parse; type or paste it, load a file or drop one here")},
+        {OutText, QStringLiteral("Report"),
+         QStringLiteral("Numbered paragraphs and sentences, one line per word with its "
+                        "delimiters; moving to a line selects its source in the input text")},
+        {ParseBtn, ParseBtn->text(),
+         QStringLiteral("Parses the input text into the report (Ctrl+Return)")},
+        {LoadBtn, LoadBtn->text(),
+         QStringLiteral("Loads a text file into the input pane (Ctrl+O)")},
+        {Abbrevbtn, Abbrevbtn->text(),
+         QStringLiteral("Replaces the abbreviation list with the lines of a text file")},
+        {StaticText1, StaticText1->text(),
+         QStringLiteral("Link: opens the home page in the web browser (Enter or Space)")},
+    };
+    for (const Description& row : descriptions) {
+        row.control->setAccessibleName(row.name);
+        row.control->setAccessibleDescription(row.description);
+    }
+    ParseBtn->setToolTip(QStringLiteral("Parse text (Ctrl+Return)"));
+    LoadBtn->setToolTip(QStringLiteral("Select a file to parse (Ctrl+O)"));
 }
 
 // An unreadable "Abbrev1.txt" leaves this at the load: the list stays empty and unsorted and
@@ -186,13 +243,16 @@ void TForm1::FormCreate() {
 void TForm1::ParseBtnClick() {
     runCommand(this, [this] {
         const WaitCursor wait;
-        const std::string text = ParseTextFromMemo(Memo1->document()->toRawText());
+        std::string text = ParseTextFromMemo(Memo1->document()->toRawText());
+        clearTrace();
         try {
-            RunParse(text, Abbreviations, OutText->pane());
+            RunParse(text, Abbreviations, OutText->pane(), traceLines_);
         } catch (...) {
-            OutText->reportChanged();  // show the report as far as it got
+            keepTrace(std::move(text));  // the lines written still lead back to the text
+            OutText->reportChanged();    // show the report as far as it got
             throw;
         }
+        keepTrace(std::move(text));
         OutText->reportChanged();
     });
 }
@@ -200,14 +260,121 @@ void TForm1::ParseBtnClick() {
 void TForm1::LoadBtnClick() {
     runCommand(this, [this] {
         const std::optional<QString> path = askForFile(QStringLiteral("Select text file to parse"));
-        if (!path) return;
-        const WaitCursor wait;
-        const std::string text = ReadInputTextFile(toFilePath(*path));
-        if (static_cast<qsizetype>(text.size()) > memoCapacity_) {
-            throw std::runtime_error("Text exceeds memo capacity");
-        }
-        Memo1->setPlainText(MemoTextFromParseText(text));
+        if (path) loadTextFile(*path);
     });
+}
+
+// The load behind "Select a file to parse" and a dropped file: the same decoding, the same
+// capacity and the same errors.
+void TForm1::loadTextFile(const QString& path) {
+    const WaitCursor wait;
+    const std::string text = ReadInputTextFile(toFilePath(path));
+    if (static_cast<qsizetype>(text.size()) > memoCapacity_) {
+        throw std::runtime_error("Text exceeds memo capacity");
+    }
+    Memo1->setPlainText(MemoTextFromParseText(text));
+}
+
+// ---- files dropped on the window
+
+// One local file; several files, or anything else, are refused.
+std::optional<QString> TForm1::droppedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+    return urls.front().toLocalFile();
+}
+
+bool TForm1::acceptFileDrag(QDropEvent* event) {
+    if (!droppedFile(event->mimeData())) return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!acceptFileDrag(event)) QWidget::dragEnterEvent(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!acceptFileDrag(event)) QWidget::dragMoveEvent(event);
+}
+
+// The load runs once the drop has been answered, so an error box does not hold up the
+// program the file came from.
+void TForm1::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = droppedFile(event->mimeData());
+    if (!path) return QWidget::dropEvent(event);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    QMetaObject::invokeMethod(
+        this, [this, file = *path] { runCommand(this, [&] { loadTextFile(file); }); },
+        Qt::QueuedConnection);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo1->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (acceptFileDrag(static_cast<QDropEvent*>(event))) return true;
+            break;
+        case QEvent::Drop:
+            if (droppedFile(static_cast<QDropEvent*>(event)->mimeData())) {
+                dropEvent(static_cast<QDropEvent*>(event));
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- from the report back to the input text
+
+void TForm1::keepTrace(std::string text) {
+    traceText_ = std::move(text);
+    traceOffsets_.reset(traceText_);
+    traceAbbreviations_ = Abbreviations;
+}
+
+void TForm1::clearTrace() {
+    if (traceLines_.empty() && traceText_.empty()) return;
+    traceLines_ = {};
+    traceText_ = {};
+    traceOffsets_.reset({});
+}
+
+// Selects what the report line at position stands for: a word and its delimiters, a
+// sentence or a paragraph. The line breaks that close it are left out of the selection.
+void TForm1::traceReportLine(std::int64_t position) {
+    const std::int64_t line = OutText->pane().LineOf(position);
+    if (line >= static_cast<std::int64_t>(traceLines_.size())) return;
+    const SourceSpan span = traceLines_[static_cast<std::size_t>(line)];
+    std::int64_t end = std::int64_t{span.start} + span.length;
+    while (end > span.start && (traceText_[static_cast<std::size_t>(end - 1)] == '\n' ||
+                                traceText_[static_cast<std::size_t>(end - 1)] == '\r')) {
+        --end;
+    }
+    QTextCursor cursor(Memo1->document());
+    // The end first and the start last, so scrolling brings the beginning into view.
+    cursor.setPosition(static_cast<int>(traceOffsets_.unitsBefore(end)));
+    cursor.setPosition(static_cast<int>(traceOffsets_.unitsBefore(span.start)),
+                       QTextCursor::KeepAnchor);
+    Memo1->setTextCursor(cursor);
+    Memo1->ensureCursorVisible();
+}
+
+QString TForm1::reportLineToolTip(std::int64_t line) {
+    if (line >= static_cast<std::int64_t>(traceLines_.size())) return {};
+    // Word lines are the indented ones; headings get no tooltip.
+    if (!OutText->pane().Line(line).starts_with("               ")) return {};
+    const std::string said =
+        ExplainWord(traceText_, traceLines_[static_cast<std::size_t>(line)].start,
+                    traceAbbreviations_);
+    return QString::fromUtf8(said.data(), static_cast<qsizetype>(said.size()));
 }
 
 // The new list is used from the next "Parse text" on; the report stays as it is.

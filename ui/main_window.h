@@ -7,14 +7,22 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "parsing/abbreviation_list.h"
 #include "report/memory_report_pane.h"
+#include "report/parse_run.h"
+#include "ui/utf16_offsets.h"
 
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
+class QDragMoveEvent;
 class QResizeEvent;
 
 namespace clausemill {
@@ -60,6 +68,12 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A text file dropped anywhere on the window, the input pane included, is loaded as
+    // "Select a file to parse" loads it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls(std::int64_t reportCapacity);
@@ -67,7 +81,19 @@ private:
     void placeControls();
     void createOpenDialog();
     void connectCommands();
+    void describeControls();
     void FormCreate();
+
+    void loadTextFile(const QString& path);
+    static std::optional<QString> droppedFile(const QMimeData* mime);
+    bool acceptFileDrag(QDropEvent* event);
+
+    // The link from report lines back to the input text, from a parse until the input
+    // changes: the parsed text, the list it was parsed with and one span per report line.
+    void keepTrace(std::string text);
+    void clearTrace();
+    void traceReportLine(std::int64_t position);
+    QString reportLineToolTip(std::int64_t line);
 
     std::optional<QString> askForFile(const QString& title);
     std::optional<QString> showOpenDialog();
@@ -75,6 +101,10 @@ private:
     AbbreviationList Abbreviations;
     PathPrompt pathPrompt_;
     qsizetype memoCapacity_;
+    std::string traceText_;
+    AbbreviationList traceAbbreviations_;
+    std::vector<SourceSpan> traceLines_;
+    Utf16Offsets traceOffsets_;
 };
 
 }  // namespace clausemill

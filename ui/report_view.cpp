@@ -1,5 +1,6 @@
 #include "ui/report_view.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -9,12 +10,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "ui/report_layout.h"
+#include "ui/report_view_accessible.h"
 
 namespace clausemill {
 
@@ -46,6 +50,11 @@ ReportView::ReportView(QWidget* parent, std::int64_t capacity)
     : QAbstractScrollArea(parent),
       pane_(capacity),
       layout_(std::make_unique<ReportLayout>(pane_)) {
+    static const bool accessibleFactory = [] {
+        QAccessible::installFactory(&ReportViewAccessible::create);
+        return true;
+    }();
+    (void)accessibleFactory;
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -86,9 +95,11 @@ void ReportView::reportChanged() {
     dragging_ = false;
     autoScroll_.stop();
     relayout();
+    offsets_.reset(pane_.Text());
     if (pendingScroll_) scrollPositionIntoView(*pendingScroll_);
     pendingScroll_.reset();
     viewport()->update();
+    caretChanged();
 }
 
 QString ReportView::selectedText() const {
@@ -106,6 +117,47 @@ void ReportView::selectAll() {
     anchor_ = 0;
     caret_ = pane_.TextLength();
     viewport()->update();
+}
+
+void ReportView::setSelection(std::int64_t anchor, std::int64_t caret) {
+    const std::int64_t length = pane_.TextLength();
+    anchor_ = std::clamp<std::int64_t>(anchor, 0, length);
+    caret_ = std::clamp<std::int64_t>(caret, 0, length);
+    caretX_.reset();
+    scrollPositionIntoView(caret_);
+    viewport()->update();
+    caretChanged();
+}
+
+QRect ReportView::characterRect(std::int64_t position) {
+    if (!layout_->isCurrent()) relayout();
+    position = std::clamp<std::int64_t>(position, 0, pane_.TextLength());
+    const std::int64_t row = layout_->rowOf(position) - firstVisibleRow();
+    if (row < 0 || row >= visibleRows()) return {};
+    const qreal left = layout_->xOf(position);
+    const qreal right = position < pane_.TextLength() ? layout_->xOf(nextPosition(position)) : left;
+    const QRect cell(static_cast<int>(std::floor(left)) + TextMargin,
+                     static_cast<int>(row) * layout_->rowHeight(),
+                     std::max(static_cast<int>(std::ceil(right - left)), 1),
+                     layout_->rowHeight());
+    return cell.translated(viewport()->pos());
+}
+
+std::int64_t ReportView::positionAtPoint(QPoint point) {
+    if (!layout_->isCurrent()) relayout();
+    return positionAt(point - viewport()->pos());
+}
+
+void ReportView::scrollToPosition(std::int64_t position) { scrollPositionIntoView(position); }
+
+void ReportView::setLineToolTip(LineToolTip toolTip) { lineToolTip_ = std::move(toolTip); }
+
+// Screen readers follow the caret through this event; it costs nothing when none listens.
+void ReportView::caretChanged() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleTextCursorEvent event(
+        this, static_cast<int>(offsets_.unitsBefore(caret_)));
+    QAccessible::updateAccessibility(&event);
 }
 
 void ReportView::copy() const {
@@ -222,7 +274,13 @@ void ReportView::moveCaret(std::int64_t position, bool extend) {
     viewport()->update();
 }
 
-void ReportView::dragTo(QPoint point) { moveCaret(positionAt(point), true); }
+void ReportView::userMovedCaret(std::int64_t position, bool extend) {
+    moveCaret(position, extend);
+    caretChanged();
+    emit caretMoved(caret_);
+}
+
+void ReportView::dragTo(QPoint point) { userMovedCaret(positionAt(point), true); }
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
@@ -230,8 +288,8 @@ void ReportView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     caretX_.reset();
-    moveCaret(positionAt(event->position().toPoint()),
-              event->modifiers().testFlag(Qt::ShiftModifier));
+    userMovedCaret(positionAt(event->position().toPoint()),
+                   event->modifiers().testFlag(Qt::ShiftModifier));
     dragging_ = true;
 }
 
@@ -293,6 +351,28 @@ void ReportView::timerEvent(QTimerEvent* event) {
     }
 }
 
+// A word line's tooltip says how the parse read it; the window supplies the words.
+bool ReportView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !lineToolTip_) {
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const auto rowInView = static_cast<std::int64_t>(
+        std::floor(static_cast<double>(help->pos().y()) / layout_->rowHeight()));
+    const std::int64_t row = firstVisibleRow() + rowInView;
+    const QString tip = row >= 0 && row < layout_->rowCount()
+                            ? lineToolTip_(layout_->lineAtRow(row))
+                            : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpacePre),
+                           viewport());
+    }
+    return true;
+}
+
 // ---- keys
 
 void ReportView::keyPressEvent(QKeyEvent* event) {
@@ -313,7 +393,7 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    moveCaret(*target, event->modifiers().testFlag(Qt::ShiftModifier));
+    userMovedCaret(*target, event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 /// Where the caret goes for a movement key, or nothing for any other key.

@@ -5,11 +5,15 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPoint>
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "report/memory_report_pane.h"
+#include "ui/utf16_offsets.h"
 
 class QAction;
 class QPainter;
@@ -36,6 +40,29 @@ public:
     QString selectedText() const;
     bool hasSelection() const;
 
+    /// The selection's two ends as byte positions: the anchor that stays and the caret.
+    std::pair<std::int64_t, std::int64_t> selection() const { return {anchor_, caret_}; }
+    /// Selects from anchor to caret (byte positions, clamped to the text) and scrolls the
+    /// caret into view.
+    void setSelection(std::int64_t anchor, std::int64_t caret);
+    /// The report's text counted in QString characters with '\n' line breaks, as screen
+    /// readers are given it.
+    Utf16Offsets& characterOffsets() { return offsets_; }
+    /// The character cell at byte position in widget coordinates; empty when out of sight.
+    QRect characterRect(std::int64_t position);
+    /// The byte position nearest to point (widget coordinates).
+    std::int64_t positionAtPoint(QPoint point);
+    /// Brings byte position into view.
+    void scrollToPosition(std::int64_t position);
+
+    /// The tooltip of a report line (from 0), plain text; empty for none. Asked on hover.
+    using LineToolTip = std::function<QString(std::int64_t line)>;
+    void setLineToolTip(LineToolTip toolTip);
+
+signals:
+    /// The caret was moved by a click, a drag or a key (not by the program), to position.
+    void caretMoved(std::int64_t position);
+
 public slots:
     void selectAll();
     void copy() const;
@@ -53,6 +80,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void createActions();
@@ -66,6 +94,8 @@ private:
     void scrollPositionIntoView(std::int64_t position);
     std::int64_t positionAt(QPoint point);
     void moveCaret(std::int64_t position, bool extend);
+    void userMovedCaret(std::int64_t position, bool extend);
+    void caretChanged();
     std::optional<std::int64_t> keyTarget(const QKeyEvent& event);
     std::int64_t previousPosition(std::int64_t position);
     std::int64_t nextPosition(std::int64_t position);
@@ -87,6 +117,8 @@ private:
     QBasicTimer autoScroll_;
     QAction* copyAction_ = nullptr;
     QAction* selectAllAction_ = nullptr;
+    Utf16Offsets offsets_;
+    LineToolTip lineToolTip_;
 };
 
 }  // namespace clausemill
