@@ -491,6 +491,34 @@ TEST(DroppedFile, SeveralFilesOrOtherDataAreRefused) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// The wait cursor is up while a load fills the input pane and while a parse lays out its
+// report, and gone afterwards. Both are watched from signals the panes send during the work.
+TEST_F(WindowTest, BusyCursorDuringLoadAndParse) {
+    std::vector<int> shapes;
+    auto record = [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        shapes.push_back(cursor ? cursor->shape() : -1);
+    };
+    const QMetaObject::Connection filled =
+        QObject::connect(form.Memo1->document(), &QTextDocument::contentsChange, record);
+    const QMetaObject::Connection laidOut =
+        QObject::connect(form.OutText->verticalScrollBar(), &QScrollBar::rangeChanged, record);
+    std::string sentences;
+    for (int i = 0; i < 100; ++i) sentences += "Some text.\n";  // a report taller than the view
+    const fs::path file = write("long.txt", sentences);
+    form.setPathPrompt([&](const QString&) { return QString::fromStdString(file.string()); });
+    drop(&form, {QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    ASSERT_FALSE(shapes.empty());
+    form.LoadBtn->click();
+    const std::size_t loads = shapes.size();
+    form.ParseBtn->click();
+    ASSERT_GT(shapes.size(), loads);
+    QObject::disconnect(filled);
+    QObject::disconnect(laidOut);
+    EXPECT_EQ(shapes, std::vector<int>(shapes.size(), Qt::WaitCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 // ---- keyboard and assistive technology ------------------------------------------------------
 
 TEST_F(WindowTest, CtrlReturnParsesAndCtrlOLoadsThroughTheDialog) {
