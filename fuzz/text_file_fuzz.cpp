@@ -1,8 +1,15 @@
 // Text-file decoding over arbitrary bytes: the result is always valid UTF-8 without NUL, its
 // line breaks become CR LF only, valid UTF-8 comes back as it was (but for its BOM and line
-// breaks), and the single-byte fallback loses no byte.
+// breaks), the single-byte fallback loses no byte, and a load for a pane of limited capacity
+// takes exactly the texts that fit.
+
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +81,19 @@ std::string crLfBreaks(std::string_view text) {
     return out;
 }
 
+// One file per fuzzing process, rewritten for every input.
+const std::filesystem::path& scratchFile() {
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("clausemill-fuzz-" + std::to_string(::getpid()) + ".txt");
+    static const bool removeAtExit = [] {
+        std::atexit([] { std::filesystem::remove(path); });
+        return true;
+    }();
+    (void)removeAtExit;
+    return path;
+}
+
 }  // namespace
 }  // namespace clausemill::fuzz
 
@@ -103,6 +123,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(text == body, "valid UTF-8 did not come back unchanged");
         } else {
             check(codePoints == body.size(), "the single-byte fallback lost or added a character");
+        }
+    }
+
+    // Read from a file, also for a pane of limited capacity (the first byte sets how small):
+    // the same text when it fits, nullopt when it does not, whatever part of the file that
+    // needed reading.
+    {
+        const std::filesystem::path& file = fuzz::scratchFile();
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        check(ReadInputTextFile(file) == pane, "the file's text differs from its bytes' decoding");
+        const std::size_t capacity = size == 0 ? 0 : std::size_t{data[0]} * 4;
+        const std::optional<std::string> within = ReadInputTextFile(file, capacity);
+        if (pane.size() <= capacity) {
+            check(within == pane, "a text within the capacity was refused or changed");
+        } else {
+            check(!within, "a text over the capacity was taken");
         }
     }
 
