@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <QTextCursor>
 #include <QToolTip>
 #include <QUrl>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -654,6 +656,32 @@ TEST_F(WindowTest, ReportViewExposesItsTextToScreenReaders) {
     const QRect cell = text->characterRect(word);
     ASSERT_FALSE(cell.isEmpty());
     EXPECT_EQ(text->offsetAtPoint(cell.center() - QPoint(cell.width() / 4, 0)), word);
+}
+
+// For the documentation: the sample parsed, the line of "e.g." clicked and hovered, so the
+// input pane shows the trace and the tooltip its explanation. Taken from the screen, which
+// holds the tooltip's own window too; run under an X server (xvfb-run) with QT_SCALE_FACTOR
+// for the larger sizes.
+TEST_F(WindowTest, ScreenshotOfATracedWord) {
+    const char* out = std::getenv("CLAUSEMILL_TRACE_SCREENSHOT");
+    if (!out) GTEST_SKIP() << "set CLAUSEMILL_TRACE_SCREENSHOT to a PNG path to take it";
+    form.ParseBtnClick();
+    const std::int64_t line = reportLine(form, wordLine("e.g."));
+    clickLine(form, line);
+    const QPoint point = pointOnLine(form, line);
+    QTest::mouseMove(form.OutText->viewport(), point);
+    QHelpEvent help(QEvent::ToolTip, point, form.OutText->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(form.OutText->viewport(), &help);
+    QTest::qWait(500);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QRect area = form.frameGeometry();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) area |= window->geometry();
+    }
+    const QPixmap shot = form.screen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                   area.height());
+    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG"));
+    QToolTip::hideText();
 }
 
 }  // namespace
