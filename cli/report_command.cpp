@@ -9,10 +9,9 @@
 #include <system_error>
 
 #include "cli/command_line.h"
-#include "cli/stream_report_pane.h"
+#include "cli/parallel_report.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
-#include "report/parse_run.h"
 #include "report/sample_text.h"
 
 namespace clausemill {
@@ -90,9 +89,8 @@ int writeReport(const CommandLine& command) {
     const std::string text = readInput(command);
     const bool color = UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
                                 std::getenv("NO_COLOR"), std::getenv("TERM"));
-    StreamReportPane pane([](std::string_view piece) { writeAll(STDOUT_FILENO, piece); }, color);
-    RunParse(text, abbreviations, pane);
-    pane.Finish();
+    WriteParallelReport(text, abbreviations, color,
+                        [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); });
     return ExitSuccess;
 }
 

@@ -1,0 +1,124 @@
+#include "cli/parallel_report.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/stream_report_pane.h"
+#include "parsing/abbreviation_list.h"
+#include "report/parse_run.h"
+#include "report/sample_text.h"
+
+namespace clausemill {
+namespace {
+
+AbbreviationList listOf(const std::vector<std::string_view>& entries) {
+    AbbreviationList list;
+    for (std::string_view entry : entries) list.Append(std::string(entry));
+    list.Sort();
+    return list;
+}
+
+AbbreviationList defaultAbbreviations() {
+    return listOf({DefaultAbbreviations.begin(), DefaultAbbreviations.end()});
+}
+
+std::string oneRun(std::string_view text, const AbbreviationList& list, bool color) {
+    std::string output;
+    StreamReportPane pane([&output](std::string_view piece) { output += piece; }, color);
+    RunParse(text, list, pane);
+    pane.Finish();
+    return output;
+}
+
+std::string inPieces(std::string_view text, const AbbreviationList& list, bool color,
+                     std::size_t pieceBytes) {
+    std::string output;
+    WriteParallelReport(text, list, color, [&output](std::string_view piece) { output += piece; },
+                        {.pieceBytes = pieceBytes, .threads = 3});
+    return output;
+}
+
+/// Paragraphs of random sentences from pieces that matter at a cut: blank lines with and
+/// without a sentence end before them, abbreviations just before a blank line, runs of blank
+/// lines, and enough paragraphs that the numbers grow by digits.
+std::string randomText(std::mt19937& random, int paragraphs) {
+    const std::vector<std::string_view> words = {"One", "two", "e.g.", "U.S.", "etc.", "Mr.",
+                                                 "x_1", "42", "Dr", "caf\u00e9"};
+    const std::vector<std::string_view> ends = {".", "!", "?", ",", "", ".\"", "...", " ."};
+    const std::vector<std::string_view> breaks = {"\r\n\r\n", "\r\n\r\n\r\n", " \r\n\r\n",
+                                                  "\r\n", "  ", "\r\n\r\n\t"};
+    std::string text;
+    for (int p = 0; p < paragraphs; ++p) {
+        const int sentences = 1 + static_cast<int>(random() % 4);
+        for (int s = 0; s < sentences; ++s) {
+            const int count = 1 + static_cast<int>(random() % 5);
+            for (int w = 0; w < count; ++w) {
+                text += words[random() % words.size()];
+                text += w + 1 < count ? " " : "";
+            }
+            text += ends[random() % ends.size()];
+            text += s + 1 < sentences ? " " : "";
+        }
+        text += breaks[random() % breaks.size()];
+    }
+    return text;
+}
+
+struct PieceCase {
+    const char* name;
+    std::string text;
+    std::size_t pieceBytes;
+};
+
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<PieceCase> pieceCases() {
+    std::mt19937 random(7);
+    std::string sample;
+    for (int k = 0; k < 30; ++k) sample += SampleText();
+    return {
+        {"sample_x30_small_pieces", sample, 300},
+        {"sample_x30_one_piece_each_copy", sample, SampleText().size()},
+        {"random_paragraphs", randomText(random, 3000), 64},
+        {"random_paragraphs_tiny_pieces", randomText(random, 3000), 1},
+        {"no_sentence_end_before_the_blank_line",
+         "one two\r\n\r\nthree four.\r\n\r\nfive\r\n\r\nsix seven. eight\r\n\r\nnine", 1},
+        {"abbreviation_before_the_blank_line", "See the U.S.\r\n\r\nNext one etc.\r\n\r\nLast e.g.\r\n\r\nEnd.", 1},
+        {"blank_line_without_a_word_after", "One.\r\n\r\n  \r\n\r\n. Two.\r\n\r\n", 1},
+    };
+}
+
+class ParallelReport : public ::testing::TestWithParam<PieceCase> {};
+
+// Cut into pieces or not, the report is byte for byte the same, coloured or plain.
+TEST_P(ParallelReport, IsTheReportOfOneRun) {
+    const PieceCase& c = GetParam();
+    const AbbreviationList list = defaultAbbreviations();
+    for (bool color : {false, true}) {
+        const std::string expected = oneRun(c.text, list, color);
+        const std::string got = inPieces(c.text, list, color, c.pieceBytes);
+        ASSERT_EQ(got.size(), expected.size()) << (color ? "coloured" : "plain");
+        EXPECT_TRUE(got == expected) << (color ? "coloured" : "plain");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamReportPane, ParallelReport, ::testing::ValuesIn(pieceCases()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// An abbreviation file may hold a heading's text; the word line it makes is no heading, and
+// the join must not renumber it.
+TEST(ParallelReportJoin, LeavesHeadingTextsInsideWordLinesAlone) {
+    const AbbreviationList list = listOf({"Sentence.x Sentence number 1", "Mr."});
+    std::string text;
+    for (int k = 0; k < 40; ++k) text += "Sentence.x Sentence number 1 is here. Mr. Plum.\r\n\r\n";
+    const std::string expected = oneRun(text, list, false);
+    ASSERT_NE(expected.find("               Sentence.x Sentence number 1  \n"), std::string::npos);
+    EXPECT_TRUE(inPieces(text, list, false, 1) == expected);
+}
+
+}  // namespace
+}  // namespace clausemill
