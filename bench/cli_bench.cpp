@@ -9,7 +9,9 @@
 // and the point is one table of both programs with their ratio.
 //
 // Usage: cli_bench [--reps N] [--mib N]   the table (default 5 repetitions of 100 MiB)
-//        cli_bench --pieces [--mib N]     the report taken apart in this process
+//        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
+//                                         parse run into a do-nothing pane and into the stream
+//                                         pane, and the pieces on all threads
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "cli/parallel_report.h"
 #include "cli/stream_report_pane.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
@@ -186,6 +189,10 @@ void printPieces(const std::filesystem::path& file) {
             }));
         std::printf("|   (output %zu bytes) | | |\n", written);
     }
+    row("the program's report: pieces on all threads, no colour, output dropped",
+        bestOfThree([&] {
+            WriteParallelReport(text, list, false, [](std::string_view) {});
+        }));
 }
 
 }  // namespace
