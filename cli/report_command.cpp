@@ -22,7 +22,7 @@ namespace {
 class WriteError : public std::system_error {
 public:
     explicit WriteError(int error)
-        : std::system_error(error, std::generic_category(), "cannot write the report") {}
+        : std::system_error(error, std::generic_category(), "Cannot write the report") {}
 };
 
 void writeAll(int fd, std::string_view bytes) {

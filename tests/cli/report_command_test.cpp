@@ -44,6 +44,8 @@ struct Invocation {
     std::vector<std::string> environment = {"TERM=xterm"};
     fs::path folder = ".";                      // working directory
     bool onTerminal = false;                    // standard output a pseudo-terminal
+    std::string stdinPath = {};                 // instead of input
+    std::string stdoutPath = {};                // instead of a file read back
 };
 
 std::string readFile(const fs::path& path) {
@@ -88,13 +90,16 @@ Result run(const Invocation& call) {
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    const std::string stdinPath = call.stdinPath.empty() ? in.string() : call.stdinPath;
+    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
     if (call.onTerminal) {
         posix_spawn_file_actions_adddup2(&actions, slave, 1);
         posix_spawn_file_actions_addclose(&actions, master);
         posix_spawn_file_actions_addclose(&actions, slave);
     } else {
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string stdoutPath = call.stdoutPath.empty() ? out.string() : call.stdoutPath;
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, call.folder.c_str());
@@ -120,7 +125,7 @@ Result run(const Invocation& call) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (!call.onTerminal) result.out = readFile(out);
+    if (!call.onTerminal && call.stdoutPath.empty()) result.out = readFile(out);
     result.err = readFile(err);
     return result;
 }
@@ -274,6 +279,15 @@ TEST_P(Errors, GoToStandardErrorWithTheirExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(ReportCommand, Errors, ::testing::ValuesIn(kErrorCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ReportCommand, StreamsThatFailAreFileErrors) {
+    const Result unreadable = run({.arguments = {"-"}, .stdinPath = "/"});
+    EXPECT_EQ(unreadable.exitCode, 1);
+    EXPECT_EQ(unreadable.err, "clausemill-report: Cannot read standard input: Is a directory\n");
+    const Result full = run({.stdoutPath = "/dev/full"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, "clausemill-report: Cannot write the report: No space left on device\n");
+}
 
 TEST(ReportCommand, HelpAndVersion) {
     const Result help = run({.arguments = {"--help"}});

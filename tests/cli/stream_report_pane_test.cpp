@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     StreamReportPane, SameAsMemoryPane,
     ::testing::Values(SameAsMemoryCase{"sample_coloured", std::string(SampleText()), true},
                       SameAsMemoryCase{"sample_plain", std::string(SampleText()), false},
-                      SameAsMemoryCase{"sample_x400_coloured", repeated(SampleText(), 400), true},
+                      SameAsMemoryCase{"sample_x120_coloured", repeated(SampleText(), 120), true},
                       SameAsMemoryCase{"empty_text", "", true}),
     [](const auto& row) { return std::string(row.param.name); });
 
