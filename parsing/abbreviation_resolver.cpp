@@ -1,5 +1,7 @@
 #include "parsing/abbreviation_resolver.h"
 
+#include <algorithm>
+
 #include "parsing/abbreviation_list.h"
 #include "parsing/char_classes.h"
 #include "parsing/word_scanner.h"
@@ -14,6 +16,21 @@ namespace {
 // when S does not hold Word before P (the caller passed values GetNextWord did not return).
 std::int32_t findWordStart(std::string_view S, std::int32_t P, std::string_view Word) {
     if (Word.empty()) return 0;
+    // The values GetNextWord returns: a word of word bytes, then a delimiter run up to P - 1.
+    // Going down over the run reaches the word's last byte, and no later start can read Word
+    // (its stretch would hold the run's first byte), so the word's start follows directly.
+    // Trying every position instead takes time quadratic in the length of a long word whose
+    // letters are all alike ("aaaa...a." in a hostile file).
+    const bool plainWord = std::all_of(Word.begin(), Word.end(), isWordByte);
+    if (plainWord && P >= 2 && static_cast<std::size_t>(P - 1) <= S.size() &&
+        !isWordByte(S[static_cast<std::size_t>(P - 2)])) {
+        std::int32_t last = P - 2;  // 1-based, the last byte before the run
+        while (last >= 1 && !isWordByte(S[static_cast<std::size_t>(last - 1)])) --last;
+        const std::int32_t start = last - static_cast<std::int32_t>(Word.size()) + 1;
+        if (start >= 1 && S.substr(static_cast<std::size_t>(start - 1), Word.size()) == Word) {
+            return start;
+        }
+    }
     for (std::int32_t start = P - 1; start >= 1; --start) {
         const auto from = static_cast<std::size_t>(start - 1);
         if (S[from] == Word[0] && S.substr(from, Word.size()) == Word) return start;
