@@ -1,0 +1,215 @@
+// The same hostile files for clausemill-report, run as a child process: exit 0 with a sound
+// report, or exit 1 with "clausemill-report: MESSAGE" on standard error and nothing on standard
+// output.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace clausemill {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string out;             // standard output, its first kKeptOutput bytes
+    std::uintmax_t outSize = 0;  // all of it
+    std::string err;
+};
+
+constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class HostileCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "clausemill-hostile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(std::string_view name) const { return dir_ / name; }
+    fs::path write(std::string_view name, std::string_view bytes) const {
+        const fs::path file = path(name);
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        return file;
+    }
+
+    // Runs the program in the test's folder (no Abbrev1.txt there), standard input empty,
+    // standard output read through a pipe as it comes, standard error into a file.
+    Result run(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {CLAUSEMILL_REPORT_EXE, "--color=never"});
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        const std::string errPath = (dir_ / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        EXPECT_EQ(spawned, 0) << argv[0];
+
+        Result result;
+        std::string buffer(1 << 16, '\0');
+        while (true) {
+            const ssize_t n = ::read(pipeFds[0], buffer.data(), buffer.size());
+            if (n <= 0) break;
+            const auto got = static_cast<std::size_t>(n);
+            result.outSize += got;
+            if (result.out.size() < kKeptOutput) {
+                result.out.append(buffer, 0, std::min(got, kKeptOutput - result.out.size()));
+            }
+        }
+        ::close(pipeFds[0]);
+        int status = 0;
+        if (spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+            result.exitCode = WEXITSTATUS(status);
+        }
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    // The program's report of a file that holds just text, UTF-8 without a BOM.
+    Result reportOfText(std::string_view text) const {
+        return run({write("plain.txt", text).string()});
+    }
+
+private:
+    fs::path dir_;
+};
+
+// Unreadable paths, as the text and as the abbreviation file. The program never blocks on a
+// FIFO without a writer (the test would hang there).
+TEST_F(HostileCliTest, UnreadablePathsExitOneWithCannotOpen) {
+    fs::create_directory(path("a directory"));
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    const fs::path text = write("text.txt", "Fine text.");
+    for (const char* name : {"a directory", "pipe", "never there.txt"}) {
+        const std::string file = path(name).string();
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{file}, {"--abbreviations", file, text.string()}}) {
+            const Result result = run(arguments);
+            EXPECT_EQ(result.exitCode, 1) << name;
+            EXPECT_EQ(result.err, "clausemill-report: Cannot open file " + file + "\n") << name;
+            EXPECT_EQ(result.outSize, 0u) << name;
+        }
+    }
+}
+
+// Files that are not plain UTF-8 text give the report of their decoded text.
+TEST_F(HostileCliTest, OddFilesReportTheirDecodedText) {
+    const std::string executable = readFile(CLAUSEMILL_REPORT_EXE);
+    ASSERT_TRUE(executable.starts_with("\x7f" "ELF"));
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string text;  // what the file decodes to
+    };
+    const Row rows[] = {
+        {"executable_copy", executable, executable.substr(0, executable.find('\0'))},
+        {"empty", "", ""},
+        {"invalid_utf8_as_windows_1252", "caf\xe9 \x80 \x9d\xff.", "caf\xc3\xa9 \xe2\x82\xac \xc2\x9d\xc3\xbf."},
+        {"utf16_le_with_bom", std::string("\xff\xfeH\0i\0.\0\n\0\xac\x20", 12), "Hi.\n\xe2\x82\xac"},
+        {"utf16_be_with_bom", std::string("\xfe\xff\0H\0i\0.", 8), "Hi."},
+        {"utf16_without_bom_ends_at_first_nul", std::string("H\0i\0", 4), "H"},
+        {"nul_in_the_middle", std::string("kept.\r\nkept\0gone\r\n", 18), "kept.\r\nkept"},
+    };
+    for (const Row& row : rows) {
+        const Result result = run({write(std::string(row.name) + ".txt", row.bytes).string()});
+        const Result expected = reportOfText(row.text);
+        EXPECT_EQ(result.exitCode, 0) << row.name;
+        EXPECT_EQ(result.err, "") << row.name;
+        ASSERT_EQ(expected.exitCode, 0) << row.name;
+        EXPECT_EQ(result.out, expected.out) << row.name;
+        EXPECT_TRUE(result.out.starts_with("Paragraph number 1\n     Sentence number 1\n"))
+            << row.name;
+    }
+}
+
+// 200 MiB fit the program, which streams its report: 200 words of 1 MiB, each on its line.
+TEST_F(HostileCliTest, TwoHundredMebibyteFileIsReportedWhole) {
+    const std::string word(std::size_t{1} << 20, 'w');
+    {
+        std::ofstream out(path("huge.txt"), std::ios::binary);
+        for (int line = 0; line < 200; ++line) out << word << ".\n";
+    }
+    const Result result = run({path("huge.txt").string()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    // The headings, then per word its line with the period and the next sentence's heading.
+    std::uintmax_t expected = std::string_view("Paragraph number 1\n     Sentence number 1\n").size();
+    for (int sentence = 2; sentence <= 201; ++sentence) {
+        expected += 15 + word.size() + 3 + 1;
+        expected += std::string_view("     Sentence number ").size() +
+                    std::to_string(sentence).size() + 1;
+    }
+    EXPECT_EQ(result.outSize, expected);
+}
+
+TEST_F(HostileCliTest, TenMegabyteWordIsOneWordLine) {
+    const std::string word(10'000'000, 'w');
+    const Result result = run({write("word.txt", word + ".").string()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "Paragraph number 1\n     Sentence number 1\n" + std::string(15, ' ') +
+                              word + "  .\n     Sentence number 2\n");
+}
+
+TEST_F(HostileCliTest, HugeAbbreviationFilesLoadAndMatch) {
+    std::string lines;
+    for (int i = 999'999; i >= 0; --i) lines += "Ab" + std::to_string(i) + ".\n";
+    const fs::path million = write("million.txt", lines);
+    const fs::path text = write("text.txt", "See Ab123456. and Ab7. here.");
+    Result result = run({"--abbreviations", million.string(), text.string()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("\n               Ab123456.  \n               and"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("\n               Ab7.  \n               here"), std::string::npos);
+
+    std::string entry;
+    while (entry.size() < 1'000'000) entry += "A.";
+    const fs::path longEntry = write("long-entry.txt", "Mr.\n" + entry + "\n");
+    result = run({"--abbreviations", longEntry.string(),
+                  write("entry-text.txt", "Then " + entry + " ends").string()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "Paragraph number 1\n     Sentence number 1\n               Then  \n" +
+                              std::string(15, ' ') + entry + "  \n               ends  \n");
+}
+
+}  // namespace
+}  // namespace clausemill
