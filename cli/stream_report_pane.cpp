@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -89,26 +90,34 @@ std::array<char, 3> controlPicture(unsigned char code) {
     return {'\xE2', '\x90', static_cast<char>(last)};
 }
 
-// Whether any of the eight bytes in word is not printable ASCII: below 0x20 (TAB included,
-// which the byte loop then takes as plain), DEL, or 0x80 and above. Exact for the question
-// "any?", not for which byte.
-constexpr bool hasNonPrintable(std::uint64_t word) {
+// Marks (high bit of the byte) the bytes of word that are not printable ASCII: below 0x20 (TAB
+// included, which the caller then takes as plain), DEL, or 0x80 and above. The lowest mark is
+// always exact; marks above it may be false, from the borrow of the subtractions.
+constexpr std::uint64_t nonPrintableMarks(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     const std::uint64_t below20 = (word - kOnes * 0x20) & ~word;
     const std::uint64_t del = word ^ (kOnes * 0x7F);
     const std::uint64_t isDel = (del - kOnes) & ~del;
-    return ((word | below20 | isDel) & kHigh) != 0;
+    return (word | below20 | isDel) & kHigh;
 }
 
 /// The end of the run of plain bytes from position, at most stop. Report lines are mostly
-/// spaces and letters, so eight bytes are tested at a time.
+/// spaces and letters, so eight bytes are tested at a time (the bytes are little-endian in the
+/// word: its lowest mark is the first byte that is not plain).
 std::size_t plainRunEnd(const unsigned char* text, std::size_t position, std::size_t stop) {
+    static_assert(std::endian::native == std::endian::little);
     while (stop - position >= 8) {
         std::uint64_t word;
         std::memcpy(&word, text + position, 8);
-        if (hasNonPrintable(word)) break;
-        position += 8;
+        const std::uint64_t marks = nonPrintableMarks(word);
+        if (marks == 0) {
+            position += 8;
+            continue;
+        }
+        position += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        if (text[position] != '\t') return position;
+        ++position;
     }
     while (position < stop && kByteKind[text[position]] == ByteKind::Plain) ++position;
     return position;
@@ -282,8 +291,10 @@ std::size_t StreamReportPane::writeEscaped(const unsigned char* text, std::size_
                 position += length == 0 ? 1 : length;
                 break;
             }
-            case ByteKind::Plain:
-                break;  // taken by the loop above
+            case ByteKind::Plain:  // taken by plainRunEnd; kept here so every path advances
+                writeVisible(reinterpret_cast<const char*>(text + position), 1);
+                ++position;
+                break;
         }
     }
     return position;

@@ -158,6 +158,8 @@ const EscapeCase kEscapeCases[] = {
     {"nul_and_c0", std::string_view("a\0\x01\x1f", 4), "a\u2400\u2401\u241f"},
     {"escape_sequences", "\x1b]0;title\x07\x1b[2J", "\u241b]0;title\u2407\u241b[2J"},
     {"tab_kept", "a\tb", "a\tb"},
+    {"long_runs_around_controls", "0123456\t89abcdef\x01\t\tghijklmnopq\x7frstuvwxyz\u00e9ABCDEFGH",
+     "0123456\t89abcdef\u2401\t\tghijklmnopq\u2421rstuvwxyz\u00e9ABCDEFGH"},
     {"del", "a\x7f", "a\u2421"},
     {"c1_controls", "\u0085\u009b31m\u0080\u009f", "\uFFFD\uFFFD31m\uFFFD\uFFFD"},
     {"lone_cr_and_lf", "a\rb\nc", "a\u240db\u240ac"},
