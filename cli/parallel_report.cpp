@@ -37,8 +37,11 @@ struct PieceReport {
 };
 
 /// The pieces: cut at the first paragraph start (a word byte after CR LF CR LF) at least
-/// pieceBytes after the previous cut.
+/// pieceBytes after the previous cut. A piece's report is held until it is written, so when
+/// paragraph starts are too far apart for pieces of at most 3 x pieceBytes, the whole text is
+/// one piece, and its report is written as it is made.
 std::vector<std::string_view> cutIntoPieces(std::string_view text, std::size_t pieceBytes) {
+    const std::size_t longestPiece = 3 * pieceBytes;
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
     while (text.size() - start > 2 * pieceBytes) {
@@ -54,6 +57,8 @@ std::vector<std::string_view> cutIntoPieces(std::string_view text, std::size_t p
             }
             from = brk + 1;
         }
+        const std::size_t end = cut == std::string_view::npos ? text.size() : cut;
+        if (end - start > longestPiece) return {text};
         if (cut == std::string_view::npos) break;
         pieces.push_back(text.substr(start, cut - start));
         start = cut;
@@ -98,7 +103,7 @@ std::vector<Heading> findHeadings(std::string_view output) {
 PieceReport reportPiece(std::string_view piece, const AbbreviationList& abbreviations,
                         bool color) {
     PieceReport report;
-    report.output.reserve(piece.size() * 5);
+    report.output.reserve(piece.size() * 8);  // coloured prose makes about 5.6 bytes a byte
     {
         StreamReportPane pane([&report](std::string_view out) { report.output.append(out); },
                               color);

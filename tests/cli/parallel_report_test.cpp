@@ -120,5 +120,15 @@ TEST(ParallelReportJoin, LeavesHeadingTextsInsideWordLinesAlone) {
     EXPECT_TRUE(inPieces(text, list, false, 1) == expected);
 }
 
+// Paragraph starts too far apart: one run, still the same report (the join is not used, so
+// no piece's report has to be held whole).
+TEST(ParallelReportJoin, TextWithFewParagraphStartsIsOneRun) {
+    const AbbreviationList list = defaultAbbreviations();
+    std::string text = "Short one.\r\n\r\n";
+    for (int k = 0; k < 200; ++k) text += "A long paragraph goes on. And on, e.g. here. ";
+    text += "\r\n\r\nEnd.";
+    EXPECT_TRUE(inPieces(text, list, true, 64) == oneRun(text, list, true));
+}
+
 }  // namespace
 }  // namespace clausemill
