@@ -154,7 +154,7 @@ void StreamReportPane::AppendLine(std::string_view text) {
     if (pending_.size() >= kBatchBytes && pending_.ends_with(LineBreak)) writePending();
     const std::size_t start = pending_.size();
     pending_.append(text).append(LineBreak);
-    addRun(start, insertFormat_);
+    if (color_) addRun(start, insertFormat_);
     caret_ = TextLength();
 }
 
@@ -185,6 +185,8 @@ void StreamReportPane::InsertAtCaret(std::string_view text) {
     const auto length = static_cast<std::uint32_t>(text.size());
     const bool atEnd = offset == pending_.size();
     pending_.insert(offset, text);
+    caret_ += length;
+    if (!color_) return;  // without colour nothing shows the formats: no runs are kept
 
     // Runs before the insertion stay, runs from it on move; a run the insertion falls inside
     // is split around it.
@@ -208,7 +210,6 @@ void StreamReportPane::InsertAtCaret(std::string_view text) {
     if (k > 0 && runs_[k - 1].format == runs_[k].format) {
         runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(k));
     }
-    caret_ += length;
 }
 
 void StreamReportPane::ScrollCaretIntoView() {}
@@ -242,6 +243,7 @@ void StreamReportPane::writePending() {
     const std::size_t size = pending_.size();
     std::size_t run = 0;
     std::size_t position = 0;
+    if (runs_.empty()) position = writeEscaped(text, size, 0, size);  // no colour
     while (position < size) {
         while (run + 1 < runs_.size() && runs_[run + 1].start <= position) ++run;
         wantedFormat_ = runs_[run].format;
@@ -249,7 +251,7 @@ void StreamReportPane::writePending() {
         position = writeEscaped(text, size, position, end);
     }
     pendingStart_ += static_cast<std::int64_t>(size);
-    writtenFormat_ = runs_.back().format;
+    if (!runs_.empty()) writtenFormat_ = runs_.back().format;
     pending_.clear();
     runs_.clear();
 }

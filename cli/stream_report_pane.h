@@ -71,7 +71,7 @@ private:
     // Report text not yet written, from report position pendingStart_; it always holds the
     // last complete line, and lines before it in batches, so writing is done in large pieces.
     std::string pending_;
-    std::vector<FormatRun> runs_;  // of pending_, starts relative to it
+    std::vector<FormatRun> runs_;  // of pending_, starts relative to it; none without colour
     std::int64_t pendingStart_ = 0;
     std::int64_t caret_ = 0;
     TextFormat insertFormat_;
