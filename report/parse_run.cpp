@@ -76,7 +76,12 @@ void appendWordLine(ReportPane& pane, LineBuilder& lines, std::string_view word,
 // The spans cost a push per line and, per word, a few integer stores.
 void runParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
               std::vector<SourceSpan>* sources) {
-    if (sources) sources->clear();
+    if (sources) {
+        sources->clear();
+        // Prose gives a report line for every six bytes or so: room for one per four bytes
+        // spares the copies of a growing vector, and pages never written cost no memory.
+        sources->reserve(text.size() / 4 + 2);
+    }
     pane.Clear();
     std::int32_t P = 1;
     std::int32_t ParagraphNo = 1;

@@ -89,13 +89,16 @@ std::string ExplainWord(std::string_view text, std::int32_t start,
                        describeRun(foundDelims, foundRun) + ".";
 
     if (rebuilt) {
-        said += "\n" + inQuotes(foundWord) + " + " + inQuotes(word.substr(foundWord.size())) +
-                " became the abbreviation " + inQuotes(word) + " (the list entry " +
-                inQuotes(abbreviations[entry]) + " matched), followed by " +
-                describeRun(delims, run) + ".";
+        said.append("\n").append(inQuotes(foundWord)).append(" + ");
+        said.append(inQuotes(word.substr(foundWord.size())));
+        said.append(" became the abbreviation ").append(inQuotes(word));
+        said.append(" (the list entry ").append(inQuotes(abbreviations[entry]));
+        said.append(" matched), followed by ").append(describeRun(delims, run)).append(".");
     } else if (entry >= 0) {
-        said += "\n" + inQuotes(word) + " is itself in the abbreviation list (entry " +
-                inQuotes(abbreviations[entry]) + "), so the abbreviation step changed nothing.";
+        said.append("\n").append(inQuotes(word));
+        said.append(" is itself in the abbreviation list (entry ");
+        said.append(inQuotes(abbreviations[entry]));
+        said.append("), so the abbreviation step changed nothing.");
     } else if (resolverAsked) {
         said += "\nNo entry of the abbreviation list matches the text here, so the abbreviation "
                 "step changed nothing.";
