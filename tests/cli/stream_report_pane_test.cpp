@@ -84,10 +84,10 @@ TEST(StreamReportPane, RandomCallsInTheLastLineMatchTheMemoryPane) {
     const std::vector<std::string_view> pieces = {"ab", ".", " ", "\r\n", "x\r", "\ny", "é", ""};
     const std::vector<Color> colors = {Black, Blue, Green, Red};
     for (int round = 0; round < 400; ++round) {
-        const bool color = round % 2 == 0;
+        const bool coloured = round % 2 == 0;
         MemoryReportPane memory;
         std::string output;
-        StreamReportPane stream([&](std::string_view piece) { output += piece; }, color);
+        StreamReportPane stream([&](std::string_view piece) { output += piece; }, coloured);
         std::vector<ReportPane*> panes = {&memory, &stream};
         std::int64_t lastLineStart = 0;
         for (int step = 0; step < 60; ++step) {
@@ -125,8 +125,8 @@ TEST(StreamReportPane, RandomCallsInTheLastLineMatchTheMemoryPane) {
         // The memory pane's text, with a line ending added after an unfinished last line.
         MemoryReportPane closed = memory;
         if (!memory.Text().ends_with("\r\n") && memory.TextLength() > 0) closed.AppendLine("");
-        const auto shown = ReadShownReport(output, color);
-        const auto expected = ShownFromPane(closed, color);
+        const auto shown = ReadShownReport(output, coloured);
+        const auto expected = ShownFromPane(closed, coloured);
         ASSERT_EQ(shown.size(), expected.size()) << "round " << round;
         for (std::size_t k = 0; k < shown.size(); ++k) {
             // A CR or LF outside a line break is shown as a picture: compare the rest.
