@@ -186,7 +186,7 @@ void WriteParallelReport(std::string_view text, const AbbreviationList& abbrevia
                          bool color, const StreamReportPane::Sink& sink,
                          ParallelReportOptions options) {
     unsigned threads = options.threads;
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 12u);
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const std::vector<std::string_view> pieces =
         threads > 1 ? cutIntoPieces(text, std::max<std::size_t>(options.pieceBytes, 1))
                     : std::vector<std::string_view>{text};
