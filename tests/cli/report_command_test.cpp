@@ -57,19 +57,25 @@ void writeFile(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-/// A fresh folder for one test, inside the test program's working folder.
-fs::path freshFolder() {
+/// The running test's name, fit for a file name.
+std::string testName() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold slashes
-    const fs::path folder = fs::absolute(name);
+    return name;
+}
+
+/// A fresh folder for one test, inside the test program's working folder. CTest runs the
+/// cases of this program side by side in that one folder, so each gets its own.
+fs::path freshFolder() {
+    const fs::path folder = fs::absolute(testName());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
 }
 
 Result run(const Invocation& call) {
-    const fs::path scratch = fs::absolute("io");
+    const fs::path scratch = fs::absolute(testName() + ".io");
     fs::create_directories(scratch);
     const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
     writeFile(in, call.input);
