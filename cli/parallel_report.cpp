@@ -18,7 +18,8 @@ namespace clausemill {
 
 namespace {
 
-// The heading texts as the parse run writes them; each stands at the start of its line, where
+// The heading texts as the parse run writes them (report/parse_run.cpp; the tests hold the join
+// against one run, so a change there shows). Each stands at the start of its line, where
 // a word line has fifteen spaces, so a heading is known by its first bytes alone.
 constexpr std::string_view ParagraphHeading = "Paragraph number ";
 constexpr std::string_view SentenceHeading = "     Sentence number ";
