@@ -26,7 +26,7 @@ public:
         line_.assign(prefix);
         char digits[12];
         const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        line_.append(digits, end);
+        line_.append(digits, static_cast<std::size_t>(end - digits));
         return line_;
     }
 
@@ -78,9 +78,9 @@ void runParse(std::string_view text, const AbbreviationList& abbreviations, Repo
               std::vector<SourceSpan>* sources) {
     if (sources) {
         sources->clear();
-        // Prose gives a report line for every six bytes or so: room for one per four bytes
-        // spares the copies of a growing vector, and pages never written cost no memory.
-        sources->reserve(text.size() / 4 + 2);
+        // Prose gives a report line for every six bytes or so: room for one per five bytes
+        // spares the copies of a growing vector for most texts without much to spare.
+        sources->reserve(text.size() / 5 + 2);
     }
     pane.Clear();
     std::int32_t P = 1;

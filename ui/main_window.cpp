@@ -225,6 +225,9 @@ void TForm1::describeControls() {
         {StaticText1, StaticText1->text(),
          QStringLiteral("Link: opens the home page in the web browser (Enter or Space)")},
     };
+    // A caption labels its pane for a screen reader.
+    Label1->setBuddy(Memo1);
+    Label2->setBuddy(OutText);
     for (const Description& row : descriptions) {
         row.control->setAccessibleName(row.name);
         row.control->setAccessibleDescription(row.description);

@@ -591,6 +591,12 @@ TEST_F(WindowTest, TabWalkReachesNamedControlsAndTheCreditLineOpensByKey) {
         EXPECT_FALSE(label->accessibleName().isEmpty());
         EXPECT_FALSE(label->accessibleDescription().isEmpty());
     }
+    // The captions label their panes.
+    QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(form.Memo1);
+    const auto labels = memo->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), form.Label1);
+    EXPECT_EQ(form.Label2->buddy(), form.OutText);
     EXPECT_EQ(form.ParseBtn->accessibleName(), QStringLiteral("Parse text"));
     EXPECT_EQ(form.OutText->accessibleName(), QStringLiteral("Report"));
 }
