@@ -69,9 +69,12 @@ protected:
     int rowHeight() const { return QFontMetrics(view_.font()).lineSpacing(); }
     QScrollBar& bar() { return *view_.verticalScrollBar(); }
 
-    /// The viewport as painted now.
+    /// The viewport as painted now, one pixel per device-independent pixel whatever the
+    /// scale factor, so rows and columns are those of the view's own geometry.
     QImage viewport() {
-        const QImage whole = view_.grab().toImage();
+        QImage whole(view_.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(1);
+        view_.render(&whole);
         return whole.copy(view_.viewport()->geometry());
     }
 
