@@ -16,13 +16,13 @@
 #include "ui/utf16_offsets.h"
 
 class QDragEnterEvent;
+class QDragMoveEvent;
 class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
-class QDragMoveEvent;
 class QResizeEvent;
 
 namespace clausemill {
