@@ -7,6 +7,11 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace clausemill {
 
@@ -166,46 +171,97 @@ std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
     return text;
 }
 
-// Position of the next byte c at or after from, or text.size(). memchr is vectorised, and line
-// breaks are tens of bytes apart, so this beats a byte loop.
-std::size_t findByte(std::string_view text, std::size_t from, char c) {
-    if (from >= text.size()) return text.size();
-    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
-               : text.size();
-}
-
-// Number of line breaks that are not already CR LF: each needs one byte more.
+// Number of line breaks that are not already CR LF: each needs one byte more. One pass with no
+// call per line: a book has a line break every few dozen bytes.
 std::size_t countLoneBreaks(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
+    auto loneAt = [p, n](std::size_t i) -> std::size_t {
+        if (p[i] == '\n') return i == 0 || p[i - 1] != '\r';
+        if (p[i] == '\r') return i + 1 == n || p[i + 1] != '\n';
+        return 0;
+    };
     std::size_t count = 0;
-    for (std::size_t i = findByte(text, 0, '\n'); i < n; i = findByte(text, i + 1, '\n')) {
-        if (i == 0 || text[i - 1] != '\r') ++count;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Byte i is compared with the bytes before and after it through loads at i - 1 and i + 1,
+    // so the loop covers 1 .. n - 2 and the two ends are counted one by one.
+    if (n >= 18) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        count += loneAt(0);
+        for (i = 1; i + 17 <= n; i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i loneLf =
+                _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf));
+            const __m128i loneCr =
+                _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr));
+            // Few bits are set, and most blocks have none: clear them one by one rather than
+            // call a population count, which without POPCNT is a library call.
+            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(loneLf, loneCr)));
+                 mask != 0; mask &= mask - 1) {
+                ++count;
+            }
+        }
     }
-    for (std::size_t i = findByte(text, 0, '\r'); i < n; i = findByte(text, i + 1, '\r')) {
-        if (i + 1 == n || text[i + 1] != '\n') ++count;
-    }
+#endif
+    for (; i < n; ++i) count += loneAt(i);
     return count;
 }
 
-// Copies text with every line break written as CR LF, line by line.
-std::string writeCrLfBreaks(std::string_view text, std::size_t loneBreaks) {
-    std::string out;
-    out.reserve(text.size() + loneBreaks);
+// Copies text to out with every line break written as CR LF and returns the end. out has room
+// for text.size() + the lone breaks + 16 bytes: the block loop stores whole 16-byte blocks.
+char* copyWithCrLfBreaks(std::string_view text, char* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    std::size_t nextCr = findByte(text, 0, '\r');
-    std::size_t nextLf = findByte(text, 0, '\n');
-    std::size_t start = 0;
-    while (start < n) {
-        const std::size_t brk = std::min(nextCr, nextLf);
-        out.append(text.substr(start, brk - start));
-        if (brk == n) break;
-        out.append("\r\n");
-        const bool crLf = brk == nextCr && brk + 1 < n && nextLf == brk + 1;
-        start = brk + (crLf ? 2 : 1);
-        if (nextCr < start) nextCr = findByte(text, start, '\r');
-        if (nextLf < start) nextLf = findByte(text, start, '\n');
+    // Writes the byte at i, or the line break that starts there; returns the next position.
+    auto copyOne = [p, n, &out](std::size_t i) -> std::size_t {
+        const unsigned char c = p[i];
+        if (c != '\r' && c != '\n') {
+            *out++ = static_cast<char>(c);
+            return i + 1;
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        return c == '\r' && i + 1 < n && p[i + 1] == '\n' ? i + 2 : i + 1;
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        if (breaks == 0) {
+            out += 16;
+            i += 16;
+            continue;
+        }
+        const auto plain = static_cast<std::size_t>(__builtin_ctz(breaks));
+        out += plain;
+        i = copyOne(i + plain);
     }
+#endif
+    while (i < n) i = copyOne(i);
+    return out;
+}
+
+// Text with every line break written as CR LF, in one new string.
+std::string writeCrLfBreaks(std::string_view text, std::size_t loneBreaks) {
+    const std::size_t room = text.size() + loneBreaks + 16;
+    std::string out;
+#ifdef __cpp_lib_string_resize_and_overwrite
+    out.resize_and_overwrite(room, [text](char* buffer, std::size_t) noexcept {
+        return static_cast<std::size_t>(copyWithCrLfBreaks(text, buffer) - buffer);
+    });
+#else
+    out.resize(room);
+    out.resize(static_cast<std::size_t>(copyWithCrLfBreaks(text, out.data()) - out.data()));
+#endif
     return out;
 }
 
@@ -214,19 +270,57 @@ std::string writeCrLfBreaks(std::string_view text, std::size_t loneBreaks) {
 FileOpenError::FileOpenError(const std::filesystem::path& path)
     : std::runtime_error("Cannot open file " + path.string()) {}
 
-std::string DecodeTextBytes(std::string_view bytes) {
-    if (startsWith(bytes, "\xFF\xFE")) return decodeUtf16(bytes.substr(2), false);
-    if (startsWith(bytes, "\xFE\xFF")) return decodeUtf16(bytes.substr(2), true);
-    if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+namespace {
 
-    // In UTF-8 and in Windows-1252 only the byte 0 decodes to NUL, so the text can be cut
-    // before decoding; what follows the NUL is not text and does not choose the encoding.
+enum class Encoding { Utf8, Windows1252, Utf16LittleEndian, Utf16BigEndian };
+
+// Chooses the encoding of bytes and narrows them to what is decoded: the byte-order mark goes,
+// and in UTF-8 and Windows-1252, where only the byte 0 decodes to NUL, the text ends before
+// the first NUL; what follows it is not text and does not choose the encoding.
+Encoding chooseEncoding(std::string_view& bytes) {
+    if (startsWith(bytes, "\xFF\xFE")) {
+        bytes.remove_prefix(2);
+        return Encoding::Utf16LittleEndian;
+    }
+    if (startsWith(bytes, "\xFE\xFF")) {
+        bytes.remove_prefix(2);
+        return Encoding::Utf16BigEndian;
+    }
+    if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (const void* nul = std::memchr(bytes.data(), 0, bytes.size())) {
         bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) -
                                                          bytes.data()));
     }
-    if (isValidUtf8(bytes)) return std::string(bytes);
-    return decodeWindows1252(bytes);
+    return isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
+}
+
+std::string decodeAs(Encoding encoding, std::string_view bytes) {
+    switch (encoding) {
+    case Encoding::Utf8: return std::string(bytes);
+    case Encoding::Windows1252: return decodeWindows1252(bytes);
+    case Encoding::Utf16LittleEndian: return decodeUtf16(bytes, false);
+    case Encoding::Utf16BigEndian: return decodeUtf16(bytes, true);
+    }
+    return std::string(bytes);
+}
+
+// DecodeTextBytes for bytes the caller gives up. UTF-8, the common case, is cut down in place
+// instead of copied: for a book that saves a copy of the whole text and its page faults.
+std::string decodeOwnedBytes(std::string bytes) {
+    std::string_view text = bytes;
+    const Encoding encoding = chooseEncoding(text);
+    if (encoding != Encoding::Utf8) return decodeAs(encoding, text);
+    const auto offset = static_cast<std::size_t>(text.data() - bytes.data());
+    bytes.resize(offset + text.size());
+    bytes.erase(0, offset);
+    return bytes;
+}
+
+}  // namespace
+
+std::string DecodeTextBytes(std::string_view bytes) {
+    const Encoding encoding = chooseEncoding(bytes);
+    return decodeAs(encoding, bytes);
 }
 
 namespace {
@@ -245,11 +339,22 @@ std::string readFileBytes(const std::filesystem::path& path, std::size_t limit, 
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw FileOpenError(path);
 
-    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)), '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::size_t got = static_cast<std::size_t>(file.gcount());
+    const auto expected = static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit));
+    std::string bytes;
+#ifdef __cpp_lib_string_resize_and_overwrite
+    // Read straight into the string, without first filling a book's worth of zeros.
+    bytes.resize_and_overwrite(expected, [&file](char* buffer, std::size_t n) noexcept {
+        file.read(buffer, static_cast<std::streamsize>(n));
+        return static_cast<std::size_t>(file.gcount());
+    });
+#else
+    bytes.resize(expected);
+    file.read(bytes.data(), static_cast<std::streamsize>(expected));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+#endif
+    std::size_t got = bytes.size();
     // The stream reports a failed read only as a short one.
-    if (got < bytes.size()) throw FileOpenError(path);
+    if (got < expected) throw FileOpenError(path);
     // Some regular files report a size of 0 (those of /proc) or grow while being read: read on
     // until the end.
     while (got < limit && file && file.peek() != std::ifstream::traits_type::eof()) {
@@ -287,7 +392,7 @@ std::string withCrLfBreaks(std::string text) {
 
 std::string ReadTextFile(const std::filesystem::path& path) {
     bool more = false;
-    return DecodeTextBytes(readFileBytes(path, SIZE_MAX, more));
+    return decodeOwnedBytes(readFileBytes(path, SIZE_MAX, more));
 }
 
 std::string NormalizeLineBreaks(std::string_view text) {
@@ -307,9 +412,9 @@ std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
     // more than capacity bytes of text, whatever the encoding.
     const std::size_t limit = capacity > (SIZE_MAX - 4) / 2 ? SIZE_MAX : 2 * capacity + 4;
     bool more = false;
-    const std::string bytes = readFileBytes(path, limit, more);
+    std::string bytes = readFileBytes(path, limit, more);
     if (more && !holdsTextEnd(bytes)) return std::nullopt;
-    std::string text = withCrLfBreaks(DecodeTextBytes(bytes));
+    std::string text = withCrLfBreaks(decodeOwnedBytes(std::move(bytes)));
     if (text.size() > capacity) return std::nullopt;
     return text;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -121,6 +122,30 @@ constexpr BreakCase kBreakCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(TextFile, LineBreakTable, ::testing::ValuesIn(kBreakCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The conversion works on 16-byte blocks; texts dense in breaks, of every length up to a few
+// blocks, put CR, LF and CR LF on every side of a block's edge.
+TEST(TextFile, LineBreaksMatchByteByByteRuleAcrossBlocks) {
+    auto byteByByte = [](std::string_view text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' || text[i] == '\n') {
+                out += "\r\n";
+                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    };
+    std::mt19937 random(7);
+    constexpr char kBytes[] = {'a', 'b', '\r', '\n'};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 70, ' ');
+        for (char& c : text) c = kBytes[random() % 4];
+        ASSERT_EQ(NormalizeLineBreaks(text), byteByByte(text)) << "text of " << text.size();
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reading files
