@@ -271,11 +271,12 @@ void TForm1::LoadBtnClick() {
 // capacity and the same errors.
 void TForm1::loadTextFile(const QString& path) {
     const WaitCursor wait;
-    const std::string text = ReadInputTextFile(toFilePath(path));
-    if (static_cast<qsizetype>(text.size()) > memoCapacity_) {
-        throw std::runtime_error("Text exceeds memo capacity");
-    }
-    Memo1->setPlainText(MemoTextFromParseText(text));
+    // Reads no more of the file than can decode to the capacity, so a huge file is refused
+    // without being read whole.
+    const std::optional<std::string> text =
+        ReadInputTextFile(toFilePath(path), static_cast<std::size_t>(memoCapacity_));
+    if (!text) throw std::runtime_error("Text exceeds memo capacity");
+    Memo1->setPlainText(MemoTextFromParseText(*text));
 }
 
 // ---- files dropped on the window

@@ -3,6 +3,7 @@
 // before: the input text, the abbreviation list and the report.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,14 +234,23 @@ TEST_F(HostileWindowTest, OddFilesLoadAsDecodedText) {
     }
 }
 
+// This process's peak resident size so far, in KiB.
+long peakResidentKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // 200 MiB of text is far over the input pane's capacity: refused with the capacity error, the
-// pane keeping its text.
+// pane keeping its text, and without reading the file whole (at most twice the capacity).
 TEST_F(HostileWindowTest, HugeTextFileIsRefusedAndChangesNothing) {
     TForm1 form;
     prepare(form);
     const WindowState before = stateOf(form);
     const fs::path huge = writeLines(path("huge.txt"), std::uintmax_t{200} << 20);
+    const long peakBefore = peakResidentKiB();
     loadText(form, huge);
+    EXPECT_LT(peakResidentKiB() - peakBefore, 150L << 10) << "KiB more at the peak";
     EXPECT_EQ(takeBox(), QStringLiteral("Text exceeds memo capacity."));
     EXPECT_EQ(stateOf(form), before);
     expectParseWorks(form, "after the huge file");
