@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "parsing/utf8.h"
+
 namespace clausemill {
 
 namespace {
@@ -55,33 +57,6 @@ constexpr int sgrColor(Color color) {
 
 constexpr bool looksSame(TextFormat a, TextFormat b) {
     return sgrColor(a.color) == sgrColor(b.color) && a.bold == b.bold;
-}
-
-/// Length of the well-formed UTF-8 sequence that starts at text (no overlong forms, no
-/// surrogates, nothing above U+10FFFF), or 0 when it is not one.
-std::size_t utf8SequenceLength(const unsigned char* text, std::size_t available) {
-    const unsigned char lead = text[0];
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // allowed range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length || text[1] < low || text[1] > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((text[k] & 0xC0) != 0x80) return 0;
-    }
-    return length;
 }
 
 /// The picture of a C0 control (U+2400 + code) or of DEL (U+2421), in UTF-8.
@@ -283,7 +258,7 @@ std::size_t StreamReportPane::writeEscaped(const unsigned char* text, std::size_
                 break;
             }
             case ByteKind::NonAscii: {
-                const std::size_t length = utf8SequenceLength(text + position, size - position);
+                const std::size_t length = Utf8SequenceLength(text + position, size - position);
                 const bool c1Control = length == 2 && byte == 0xC2 && text[position + 1] < 0xA0;
                 if (length == 0 || c1Control) {
                     writeVisible(kReplacement.data(), kReplacement.size());

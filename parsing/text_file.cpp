@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "parsing/utf8.h"
+
 namespace clausemill {
 
 namespace {
@@ -89,27 +91,8 @@ bool isValidUtf8(std::string_view text) {
     while (true) {
         i += asciiPrefixLength(p + i, n - i);
         if (i == n) return true;
-        const unsigned char lead = p[i];
-        std::size_t length = 0;
-        unsigned char low = 0x80;  // allowed range of the second byte
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;   // overlong
-            if (lead == 0xED) high = 0x9F;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;   // overlong
-            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (n - i < length || p[i + 1] < low || p[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-        }
+        const std::size_t length = Utf8SequenceLength(p + i, n - i);
+        if (length == 0) return false;
         i += length;
     }
 }

@@ -95,4 +95,14 @@ qsizetype DisplayLine::indexOfByte(std::int64_t byte) const {
     return static_cast<qsizetype>(it - byteOf.begin());
 }
 
+std::string WithNewlines(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        plain.push_back(text[i]);
+    }
+    return plain;
+}
+
 }  // namespace clausemill

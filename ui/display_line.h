@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +29,8 @@ DisplayLine MakeDisplayLine(std::string_view line);
 
 /// The character shown for code point c: c itself or its visible stand-in.
 char32_t DisplayedCodePoint(char32_t c);
+
+/// Report text with each CR LF written as '\n': what the clipboard and screen readers get.
+std::string WithNewlines(std::string_view text);
 
 }  // namespace clausemill

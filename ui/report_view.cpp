@@ -17,6 +17,7 @@
 #include <limits>
 #include <string>
 
+#include "ui/display_line.h"
 #include "ui/report_layout.h"
 #include "ui/report_view_accessible.h"
 
@@ -32,16 +33,6 @@ QFont reportFont() {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     return font;
-}
-
-std::string withNewlines(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        plain.push_back(text[i]);
-    }
-    return plain;
 }
 
 }  // namespace
@@ -106,7 +97,7 @@ QString ReportView::selectedText() const {
     const std::int64_t length = pane_.TextLength();
     const auto from = std::clamp<std::int64_t>(std::min(anchor_, caret_), 0, length);
     const auto to = std::clamp<std::int64_t>(std::max(anchor_, caret_), 0, length);
-    const std::string plain = withNewlines(pane_.Text().substr(
+    const std::string plain = WithNewlines(pane_.Text().substr(
         static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
 }

@@ -5,21 +5,12 @@
 #include <climits>
 #include <string>
 
+#include "ui/display_line.h"
 #include "ui/report_view.h"
 
 namespace clausemill {
 
 namespace {
-
-std::string withNewlines(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        plain.push_back(text[i]);
-    }
-    return plain;
-}
 
 int clampToInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX));
@@ -68,7 +59,7 @@ QString ReportViewAccessible::text(int startOffset, int endOffset) const {
     const MemoryReportPane& pane = view()->pane();
     const std::int64_t from = byteAt(startOffset);
     const std::int64_t to = std::max(byteAt(endOffset), from);
-    const std::string plain = withNewlines(pane.Text().substr(
+    const std::string plain = WithNewlines(pane.Text().substr(
         static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+
+namespace clausemill {
+
+/// Length of the well-formed UTF-8 sequence of two to four bytes that starts at text (no
+/// overlong forms, no encoded surrogates, nothing above U+10FFFF), or 0 when there is none.
+/// available counts the bytes readable from text on, at least 1.
+constexpr std::size_t Utf8SequenceLength(const unsigned char* text, std::size_t available) {
+    const unsigned char lead = text[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // allowed range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // overlong
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // overlong
+        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (available < length || text[1] < low || text[1] > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((text[k] & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+}  // namespace clausemill
