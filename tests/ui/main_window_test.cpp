@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "dialog_watch.h"
+#include "url_catcher.h"
 #include "report/parse_run.h"
 #include "ui/credit_label.h"
 #include "ui/memo_text.h"
@@ -521,23 +521,10 @@ TEST_F(MainWindowTest, FullReportPaneShowsTheErrorAndKeepsWhatWasWritten) {
 
 // ---- the credit line ------------------------------------------------------------------------
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-};
-
 TEST_F(MainWindowTest, CreditLineOpensTheHomePageOnClickOrKey) {
     const QUrl home(QStringLiteral(CLAUSEMILL_HOME_URL));
     ASSERT_TRUE(home.isValid());
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(home.scheme(), &catcher, "open");
-    struct Unset {
-        QString scheme;
-        ~Unset() { QDesktopServices::unsetUrlHandler(scheme); }
-    } unset{home.scheme()};
+    UrlCatcher catcher(home.scheme());
 
     TForm1 form;
     form.show();
@@ -680,5 +667,3 @@ TEST_F(MainWindowTest, ScreenshotAfterParse) {
 
 }  // namespace
 }  // namespace clausemill
-
-#include "main_window_test.moc"

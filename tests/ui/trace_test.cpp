@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "dialog_watch.h"
+#include "url_catcher.h"
 #include "parsing/abbreviation_list.h"
 #include "report/parse_run.h"
 #include "report/sample_text.h"
@@ -551,24 +551,11 @@ TEST_F(WindowTest, CtrlReturnParsesAndCtrlOLoadsThroughTheDialog) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-};
-
 // Tab reaches every control in the designed order; each tells a screen reader its name and
 // what it does, and the credit line opens its page from the keyboard.
 TEST_F(WindowTest, TabWalkReachesNamedControlsAndTheCreditLineOpensByKey) {
     const QUrl home(QStringLiteral(CLAUSEMILL_HOME_URL));
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(home.scheme(), &catcher, "open");
-    struct Unset {
-        QString scheme;
-        ~Unset() { QDesktopServices::unsetUrlHandler(scheme); }
-    } unset{home.scheme()};
+    UrlCatcher catcher(home.scheme());
 
     form.Memo1->setFocus();
     const std::vector<QWidget*> order = {form.ParseBtn, form.OutText,   form.StaticText1,
@@ -692,5 +679,3 @@ TEST_F(WindowTest, ScreenshotOfATracedWord) {
 
 }  // namespace
 }  // namespace clausemill
-
-#include "trace_test.moc"
