@@ -29,6 +29,7 @@
 #include "report/parse_run.h"
 #include "report/sample_text.h"
 #include "ui/credit_label.h"
+#include "ui/display_line.h"
 #include "ui/error_box.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
@@ -378,7 +379,18 @@ QString TForm1::reportLineToolTip(std::int64_t line) {
     const std::string said =
         ExplainWord(traceText_, traceLines_[static_cast<std::size_t>(line)].start,
                     traceAbbreviations_);
-    return QString::fromUtf8(said.data(), static_cast<qsizetype>(said.size()));
+    // The explanation quotes the text's own delimiters: their control and bidi characters are
+    // shown as the report view shows them, so they can neither hide nor reorder the words.
+    QString shown;
+    std::string_view rest = said;
+    while (true) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        shown += MakeDisplayLine(rest.substr(0, end)).text;
+        if (end == rest.size()) break;
+        shown += QLatin1Char('\n');
+        rest.remove_prefix(end + 1);
+    }
+    return shown;
 }
 
 // The new list is used from the next "Parse text" on; the report stays as it is.

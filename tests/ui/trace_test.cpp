@@ -408,6 +408,23 @@ TEST_F(WindowTest, WordLineTooltipExplainsTheSampleTextsAbbreviations) {
     QToolTip::hideText();
 }
 
+// The tooltip quotes the delimiters as found: a control character or a right-to-left override
+// among them is shown as a symbol, as in the report, never passed on to the tooltip raw.
+TEST_F(WindowTest, WordLineTooltipShowsControlsInItsQuotesAsSymbols) {
+    parse("Ring\x07\xE2\x80\xAE here.");
+    const QPoint point =
+        pointOnLine(form, reportLine(form, wordLine("Ring") + "\x07\xE2\x80\xAE "));
+    QHelpEvent help(QEvent::ToolTip, point, form.OutText->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(form.OutText->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString shown = QToolTip::text();
+    EXPECT_TRUE(shown.contains(QChar(0x2407))) << shown.toStdString();  // the BEL's symbol
+    EXPECT_FALSE(shown.contains(QChar(0x07)));
+    EXPECT_FALSE(shown.contains(QChar(0x202E)));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Ring")));
+    QToolTip::hideText();
+}
+
 // ---- files dropped on the window ------------------------------------------------------------
 
 struct DropOutcome {
