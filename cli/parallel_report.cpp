@@ -18,12 +18,6 @@ namespace clausemill {
 
 namespace {
 
-// The heading texts as the parse run writes them (report/parse_run.cpp; the tests hold the join
-// against one run, so a change there shows). Each stands at the start of its line, where
-// a word line has fifteen spaces, so a heading is known by its first bytes alone.
-constexpr std::string_view ParagraphHeading = "Paragraph number ";
-constexpr std::string_view SentenceHeading = "     Sentence number ";
-
 /// A heading line in a piece's output, with its number as the piece's own run counted it.
 struct Heading {
     std::size_t digitsAt = 0;
@@ -78,7 +72,8 @@ Heading readHeading(std::string_view output, std::size_t at, bool paragraph) {
     return heading;
 }
 
-/// Finds the heading lines of a piece's output, in order.
+/// Finds the heading lines of a piece's output, in order. A heading starts its line, where a
+/// word line has WordIndent, so its first bytes tell it.
 std::vector<Heading> findHeadings(std::string_view output) {
     std::vector<Heading> headings;
     std::size_t line = 0;

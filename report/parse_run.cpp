@@ -13,9 +13,6 @@ namespace clausemill {
 
 namespace {
 
-constexpr std::string_view ParagraphHeading = "Paragraph number ";
-constexpr std::string_view SentenceHeading = "     Sentence number ";
-constexpr std::string_view WordIndent = "               ";  // fifteen spaces
 constexpr std::string_view WordTrail = "  ";
 
 /// Builds report lines in one reused buffer, so a run allocates nothing per line once the

@@ -375,7 +375,7 @@ void TForm1::traceReportLine(std::int64_t position) {
 QString TForm1::reportLineToolTip(std::int64_t line) {
     if (line >= static_cast<std::int64_t>(traceLines_.size())) return {};
     // Word lines are the indented ones; headings get no tooltip.
-    if (!OutText->pane().Line(line).starts_with("               ")) return {};
+    if (!OutText->pane().Line(line).starts_with(WordIndent)) return {};
     const std::string said =
         ExplainWord(traceText_, traceLines_[static_cast<std::size_t>(line)].start,
                     traceAbbreviations_);
