@@ -165,9 +165,7 @@ double bestOfThree(const std::function<void()>& work) {
 
 void printPieces(const std::filesystem::path& file) {
     const double bytes = static_cast<double>(std::filesystem::file_size(file));
-    AbbreviationList list;
-    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
+    const AbbreviationList list = BuiltInAbbreviations();
     std::string text;
     auto row = [bytes](const char* name, double seconds) {
         std::printf("| %s | %.3f | %.0f |\n", name, seconds, bytes / seconds / 1e6);

@@ -78,17 +78,10 @@ void BM_WordWalk(benchmark::State& state, std::size_t mebibytes) {
     SetBytes(state, text);
 }
 
-AbbreviationList SortedDefaultList() {
-    AbbreviationList list;
-    for (const std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
-    return list;
-}
-
 // (b) The parse loop as the parse run drives it, without the report.
 void BM_ParseLoop(benchmark::State& state, std::size_t mebibytes) {
     const std::string& text = TextOfSize(mebibytes);
-    const AbbreviationList list = SortedDefaultList();
+    const AbbreviationList list = BuiltInAbbreviations();
     std::int64_t words = 0;
     for (auto _ : state) {
         std::int32_t P = 1;

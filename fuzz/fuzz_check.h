@@ -30,7 +30,7 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
 inline std::string_view splitListAndText(std::string_view input, AbbreviationList& list) {
     const std::size_t nul = input.find('\0');
     if (nul == std::string_view::npos) {
-        for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
+        list = BuiltInAbbreviations();
     } else {
         list.AssignLines(input.substr(0, nul));
         input.remove_prefix(nul + 1);

@@ -129,18 +129,23 @@ bool AbbreviationList::Find(std::string_view key, std::int32_t& index) const {
     return found;
 }
 
+AbbreviationList BuiltInAbbreviations() {
+    AbbreviationList list;
+    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
+    list.Sort();
+    return list;
+}
+
 void LoadStartupAbbreviations(AbbreviationList& list) {
     list.Clear();
     const std::filesystem::path file(StartupAbbreviationFile);
     std::error_code error;
     if (std::filesystem::is_regular_file(file, error)) {
         list.LoadFromFile(file);
+        list.Sort();
     } else {
-        for (std::string_view entry : DefaultAbbreviations) {
-            list.Append(std::string(entry));
-        }
+        list = BuiltInAbbreviations();
     }
-    list.Sort();
 }
 
 }  // namespace clausemill

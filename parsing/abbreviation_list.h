@@ -58,6 +58,10 @@ private:
     std::vector<std::string> entries_;
 };
 
+/// DefaultAbbreviations appended in their order and sorted: the list a session without an
+/// abbreviation file starts with.
+AbbreviationList BuiltInAbbreviations();
+
 /// The name of the abbreviation file a session starts with, looked up in the working directory.
 inline constexpr std::string_view StartupAbbreviationFile = "Abbrev1.txt";
 

@@ -22,10 +22,6 @@ AbbreviationList listOf(const std::vector<std::string_view>& entries) {
     return list;
 }
 
-AbbreviationList defaultAbbreviations() {
-    return listOf({DefaultAbbreviations.begin(), DefaultAbbreviations.end()});
-}
-
 std::string oneRun(std::string_view text, const AbbreviationList& list, bool color) {
     std::string output;
     StreamReportPane pane([&output](std::string_view piece) { output += piece; }, color);
@@ -97,7 +93,7 @@ class ParallelReport : public ::testing::TestWithParam<PieceCase> {};
 // Cut into pieces or not, the report is byte for byte the same, coloured or plain.
 TEST_P(ParallelReport, IsTheReportOfOneRun) {
     const PieceCase& c = GetParam();
-    const AbbreviationList list = defaultAbbreviations();
+    const AbbreviationList list = BuiltInAbbreviations();
     for (bool color : {false, true}) {
         const std::string expected = oneRun(c.text, list, color);
         const std::string got = inPieces(c.text, list, color, c.pieceBytes);
@@ -123,7 +119,7 @@ TEST(ParallelReportJoin, LeavesHeadingTextsInsideWordLinesAlone) {
 // Paragraph starts too far apart: one run, still the same report (the join is not used, so
 // no piece's report has to be held whole).
 TEST(ParallelReportJoin, TextWithFewParagraphStartsIsOneRun) {
-    const AbbreviationList list = defaultAbbreviations();
+    const AbbreviationList list = BuiltInAbbreviations();
     std::string text = "Short one.\r\n\r\n";
     for (int k = 0; k < 200; ++k) text += "A long paragraph goes on. And on, e.g. here. ";
     text += "\r\n\r\nEnd.";

@@ -144,13 +144,6 @@ std::vector<testing_support::ShownLine> memoryReport(std::string_view text,
     return ShownFromPane(pane, coloured);
 }
 
-AbbreviationList defaultAbbreviations() {
-    AbbreviationList list;
-    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
-    return list;
-}
-
 // Window and command line cannot drift apart: the sample through the program is the
 // in-memory pane's report, line for line and colour for colour.
 TEST(ReportCommand, SampleTextIsTheMemoryPanesReport) {
@@ -158,11 +151,11 @@ TEST(ReportCommand, SampleTextIsTheMemoryPanesReport) {
     EXPECT_EQ(coloured.exitCode, 0);
     EXPECT_EQ(coloured.err, "");
     EXPECT_EQ(ReadShownReport(coloured.out, true),
-              memoryReport(SampleText(), defaultAbbreviations(), true));
+              memoryReport(SampleText(), BuiltInAbbreviations(), true));
 
     const Result plain = run({.arguments = {"--color=never"}});
     EXPECT_EQ(ReadShownReport(plain.out, false),
-              memoryReport(SampleText(), defaultAbbreviations(), false));
+              memoryReport(SampleText(), BuiltInAbbreviations(), false));
 }
 
 struct ColourCase {
@@ -218,7 +211,7 @@ TEST(ReportCommand, StandardInputIsDecodedAsAFileIs) {
     EXPECT_EQ(fromStdin.exitCode, 0);
     EXPECT_EQ(fromStdin.out, fromFile.out);
     EXPECT_EQ(ReadShownReport(fromStdin.out, true),
-              memoryReport("Ok.\r\n\r\n\u00e9t\u00e9!", defaultAbbreviations(), true));
+              memoryReport("Ok.\r\n\r\n\u00e9t\u00e9!", BuiltInAbbreviations(), true));
 }
 
 // "Prof." is no built-in abbreviation: it ends a sentence unless the list holds it.

@@ -20,13 +20,6 @@ namespace {
 using testing_support::ReadShownReport;
 using testing_support::ShownFromPane;
 
-AbbreviationList defaultAbbreviations() {
-    AbbreviationList list;
-    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
-    return list;
-}
-
 std::string repeated(std::string_view text, int times) {
     std::string out;
     for (int k = 0; k < times; ++k) out.append(text);
@@ -47,7 +40,7 @@ class SameAsMemoryPane : public ::testing::TestWithParam<SameAsMemoryCase> {};
 // text whose report spans many of the stream pane's batches.
 TEST_P(SameAsMemoryPane, LineForLineAndLookForLook) {
     const SameAsMemoryCase& c = GetParam();
-    const AbbreviationList list = defaultAbbreviations();
+    const AbbreviationList list = BuiltInAbbreviations();
     MemoryReportPane memory;
     RunParse(c.text, list, memory);
 

@@ -28,13 +28,6 @@ AbbreviationList listOf(const std::vector<std::string>& entries) {
     return list;
 }
 
-AbbreviationList sortedDefaultList() {
-    AbbreviationList list;
-    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
-    return list;
-}
-
 int signOf(int value) { return (value > 0) - (value < 0); }
 
 TEST(CompareAbbreviations, OrdersByteGroupsFoldsCaseAndPutsPrefixesFirst) {
@@ -72,7 +65,7 @@ TEST(AbbreviationList, AppendKeepsEntriesAsGivenAndInOrder) {
 }
 
 TEST(AbbreviationList, SortsTheDefaultsIntoTheirDocumentedOrder) {
-    EXPECT_EQ(entriesOf(sortedDefaultList()),
+    EXPECT_EQ(entriesOf(BuiltInAbbreviations()),
               (std::vector<std::string>{
                   "A.D.", "B.A.", "B.S.", "Dec.", "Dr.",  "e.g.", "eg.",   "etc.", "Feb.",
                   "fl.",  "gal.", "i.e.", "Jan.", "Jr.",  "lat.", "Ltd.",  "M.D.", "Mr.",
@@ -101,7 +94,7 @@ TEST(AbbreviationList, SortLeavesEqualEntriesInItsOwnOrder) {
 }
 
 TEST(AbbreviationList, FindGivesTheEntryOrTheInsertionPoint) {
-    const AbbreviationList list = sortedDefaultList();
+    const AbbreviationList list = BuiltInAbbreviations();
     struct Row {
         std::string_view name, key;
         bool found;

@@ -38,8 +38,7 @@ AbbreviationList sortedList(const std::vector<std::string_view>& entries) {
 }
 
 const AbbreviationList& defaultList() {
-    static const AbbreviationList list =
-        sortedList({DefaultAbbreviations.begin(), DefaultAbbreviations.end()});
+    static const AbbreviationList list = BuiltInAbbreviations();
     return list;
 }
 

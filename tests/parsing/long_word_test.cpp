@@ -29,9 +29,7 @@ Step next(const AbbreviationList& list, std::string_view text, std::int32_t& p) 
 }
 
 TEST(LongWordTest, LongRepeatedLetterBeforeAPeriodKeepsItsSentenceEnd) {
-    AbbreviationList list;
-    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
+    const AbbreviationList list = BuiltInAbbreviations();
     const std::string word(std::size_t{4} << 20, 'e');  // 'e' begins three entries
     const std::string text = word + ". " + word + ".\r\nnext";
     std::int32_t p = 1;

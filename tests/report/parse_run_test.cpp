@@ -35,13 +35,6 @@ std::string word(std::string_view text, std::string_view delims) {
     return "               " + std::string(text) + "  {R}" + std::string(delims) + "{g}\n";
 }
 
-AbbreviationList defaultAbbreviations() {
-    AbbreviationList list;
-    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
-    return list;
-}
-
 struct RunCase {
     const char* name;
     std::string_view input;
@@ -55,7 +48,7 @@ class ParseRunTable : public ::testing::TestWithParam<RunCase> {};
 TEST_P(ParseRunTable, WritesTheReport) {
     const RunCase& c = GetParam();
     MemoryReportPane pane;
-    RunParse(c.input, defaultAbbreviations(), pane);
+    RunParse(c.input, BuiltInAbbreviations(), pane);
     EXPECT_EQ(renderPane(pane), c.report);
 }
 
@@ -121,7 +114,7 @@ TEST(ParseRun, RecordsTheSourceOfEveryReportLine) {
         "End.",
         "",  //      Sentence number 2, after the text's end
     };
-    const AbbreviationList list = defaultAbbreviations();
+    const AbbreviationList list = BuiltInAbbreviations();
     MemoryReportPane pane;
     std::vector<SourceSpan> sources{{7, 7}};  // replaced, not added to
     RunParse(text, list, pane, sources);
@@ -146,7 +139,7 @@ TEST(ParseRun, RecordsTheSourceOfEveryReportLine) {
 TEST(ParseRun, SourcesOfAFullPaneCoverNoMoreThanWasWritten) {
     MemoryReportPane pane(100);
     std::vector<SourceSpan> sources;
-    EXPECT_THROW(RunParse("Hello world.", defaultAbbreviations(), pane, sources),
+    EXPECT_THROW(RunParse("Hello world.", BuiltInAbbreviations(), pane, sources),
                  ReportPaneFullError);
     // Two headings and two word lines fit; the next heading did not.
     EXPECT_EQ(sources.size(), 4u);
@@ -161,7 +154,7 @@ TEST(ParseRun, StartsFromAClearedPaneAndEndsScrolledToTheTop) {
     std::vector<std::int64_t> scrolledTo;
     pane.SetScrollHandler([&](std::int64_t caret) { scrolledTo.push_back(caret); });
 
-    RunParse("Hi there.", defaultAbbreviations(), pane);
+    RunParse("Hi there.", BuiltInAbbreviations(), pane);
 
     EXPECT_EQ(renderPane(pane), Opening + word("Hi") + word("there", ".") + sentence(2));
     EXPECT_EQ(pane.Caret(), 0);
@@ -189,7 +182,7 @@ TEST(ParseRun, FullPaneStopsTheRunAndKeepsTheReportSoFar) {
         bool scrolled = false;
         pane.SetScrollHandler([&](std::int64_t) { scrolled = true; });
         try {
-            RunParse("Hello world.", defaultAbbreviations(), pane);
+            RunParse("Hello world.", BuiltInAbbreviations(), pane);
             ADD_FAILURE() << "no error";
         } catch (const ReportPaneFullError& error) {
             EXPECT_STREQ(error.what(), "RichEdit line insertion error");

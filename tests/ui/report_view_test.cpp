@@ -41,13 +41,6 @@ Ink inkOf(QRgb pixel) {
 
 bool isBackground(QRgb pixel) { return pixel == qRgb(255, 255, 255); }
 
-AbbreviationList sortedDefaults() {
-    AbbreviationList list;
-    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
-    return list;
-}
-
 QString withNewlines(std::string_view report) {
     QString text = QString::fromUtf8(report.data(), static_cast<qsizetype>(report.size()));
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -100,7 +93,7 @@ protected:
         return {x, row * rowHeight() + rowHeight() / 2};
     }
 
-    AbbreviationList abbreviations_ = sortedDefaults();
+    AbbreviationList abbreviations_ = BuiltInAbbreviations();
     ReportView view_;
 
 };
@@ -177,7 +170,7 @@ TEST(ReportViewCapacity, RunThatFillsThePaneKeepsTheScrollPosition) {
     ReportView view(nullptr, 2000);
     view.resize(ViewWidth, ViewHeight);
     view.show();
-    const AbbreviationList abbreviations = sortedDefaults();
+    const AbbreviationList abbreviations = BuiltInAbbreviations();
     RunParse(manyWords(60), abbreviations, view.pane());
     view.reportChanged();
     view.verticalScrollBar()->setValue(20);

@@ -90,13 +90,6 @@ TEST(Utf16Offsets, MatchesQtsCountOfTheTextBefore) {
 
 // ---- what a word line's tooltip says ----------------------------------------------------------
 
-AbbreviationList builtInList() {
-    AbbreviationList list;
-    for (std::string_view entry : DefaultAbbreviations) list.Append(std::string(entry));
-    list.Sort();
-    return list;
-}
-
 struct ExplainCase {
     const char* name;
     std::string_view text;    // empty: the sample text
@@ -194,7 +187,7 @@ const ExplainCase kExplainCases[] = {
 TEST_P(ExplainWordTest, SaysWhatTheParseDidThere) {
     const ExplainCase& row = GetParam();
     const std::string_view text = row.text.empty() ? SampleText() : row.text;
-    AbbreviationList list = builtInList();
+    AbbreviationList list = BuiltInAbbreviations();
     if (row.text == "Feb. 3") list.Append("Feb");
     list.Sort();
     const std::size_t at = text.find(row.at);
@@ -206,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Tooltip, ExplainWordTest, ::testing::ValuesIn(kExplainC
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ExplainWord, NothingWhereNoWordStarts) {
-    const AbbreviationList list = builtInList();
+    const AbbreviationList list = BuiltInAbbreviations();
     EXPECT_EQ(ExplainWord("  hi", 0, list), "");
     EXPECT_EQ(ExplainWord("hi", 2, list), "");
     EXPECT_EQ(ExplainWord("hi", -1, list), "");
@@ -400,7 +393,7 @@ TEST_F(WindowTest, WordLineTooltipExplainsTheSampleTextsAbbreviations) {
         hover(reportLine(form, wordLine(word)));
         const std::string said = ExplainWord(
             sample, static_cast<std::int32_t>(sample.find(std::string(word) + " ")),
-            builtInList());
+            BuiltInAbbreviations());
         EXPECT_NE(said.find("became the abbreviation \u201C" + std::string(word) + "\u201D"),
                   std::string::npos);
         EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText(fromUtf8(said), Qt::WhiteSpacePre));
