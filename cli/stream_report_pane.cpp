@@ -129,7 +129,11 @@ void StreamReportPane::AppendLine(std::string_view text) {
     if (pending_.size() >= kBatchBytes && pending_.ends_with(LineBreak)) writePending();
     const std::size_t start = pending_.size();
     pending_.append(text).append(LineBreak);
-    if (color_) addRun(start, insertFormat_);
+    if (color_) {
+        runs_.insert(static_cast<std::uint32_t>(start),
+                     static_cast<std::uint32_t>(text.size() + LineBreak.size()),
+                     static_cast<std::uint32_t>(start), insertFormat_);
+    }
     caret_ = TextLength();
 }
 
@@ -158,33 +162,11 @@ void StreamReportPane::InsertAtCaret(std::string_view text) {
     }
     const auto offset = static_cast<std::uint32_t>(caret_ - pendingStart_);
     const auto length = static_cast<std::uint32_t>(text.size());
-    const bool atEnd = offset == pending_.size();
+    const auto oldSize = static_cast<std::uint32_t>(pending_.size());
     pending_.insert(offset, text);
     caret_ += length;
-    if (!color_) return;  // without colour nothing shows the formats: no runs are kept
-
-    // Runs before the insertion stay, runs from it on move; a run the insertion falls inside
-    // is split around it.
-    auto first = !runs_.empty() && runs_.back().start < offset
-                     ? runs_.end()
-                     : std::lower_bound(runs_.begin(), runs_.end(), offset,
-                                        [](const FormatRun& run, std::uint32_t at) {
-                                            return run.start < at;
-                                        });
-    const bool splits = !atEnd && first != runs_.begin() &&
-                        (first == runs_.end() || first->start > offset);
-    for (auto run = first; run != runs_.end(); ++run) run->start += length;
-    auto k = static_cast<std::size_t>(first - runs_.begin());
-    if (splits) runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k),
-                             FormatRun{offset + length, runs_[k - 1].format});
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k), FormatRun{offset, insertFormat_});
-    // Neighbours in the same format become one run.
-    if (k + 1 < runs_.size() && runs_[k + 1].format == runs_[k].format) {
-        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(k + 1));
-    }
-    if (k > 0 && runs_[k - 1].format == runs_[k].format) {
-        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(k));
-    }
+    // Without colour nothing shows the formats: no runs are kept.
+    if (color_) runs_.insert(offset, length, oldSize, insertFormat_);
 }
 
 void StreamReportPane::ScrollCaretIntoView() {}
@@ -195,20 +177,8 @@ void StreamReportPane::Finish() {
     drainOutput();
 }
 
-void StreamReportPane::addRun(std::size_t start, TextFormat format) {
-    if (runs_.empty() || runs_.back().format != format) {
-        runs_.push_back(FormatRun{static_cast<std::uint32_t>(start), format});
-    }
-}
-
 TextFormat StreamReportPane::pendingFormatAt(std::size_t offset) const {
-    // The parse run looks only into the last line, almost always inside the last run.
-    if (!runs_.empty() && offset >= runs_.back().start) return runs_.back().format;
-    const auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
-                                        [](std::size_t at, const FormatRun& run) {
-                                            return at < run.start;
-                                        });
-    return after == runs_.begin() ? TextFormat{} : std::prev(after)->format;
+    return runs_.empty() ? TextFormat{} : runs_.at(offset);
 }
 
 // Formats every held byte into the output. Run boundaries only change the wanted format; the
@@ -216,17 +186,18 @@ TextFormat StreamReportPane::pendingFormatAt(std::size_t offset) const {
 void StreamReportPane::writePending() {
     const auto* text = reinterpret_cast<const unsigned char*>(pending_.data());
     const std::size_t size = pending_.size();
+    const std::vector<FormatRun>& runs = runs_.runs();
     std::size_t run = 0;
     std::size_t position = 0;
-    if (runs_.empty()) position = writeEscaped(text, size, 0, size);  // no colour
+    if (runs.empty()) position = writeEscaped(text, size, 0, size);  // no colour
     while (position < size) {
-        while (run + 1 < runs_.size() && runs_[run + 1].start <= position) ++run;
-        wantedFormat_ = runs_[run].format;
-        const std::size_t end = run + 1 < runs_.size() ? runs_[run + 1].start : size;
+        while (run + 1 < runs.size() && runs[run + 1].start <= position) ++run;
+        wantedFormat_ = runs[run].format;
+        const std::size_t end = run + 1 < runs.size() ? runs[run + 1].start : size;
         position = writeEscaped(text, size, position, end);
     }
     pendingStart_ += static_cast<std::int64_t>(size);
-    if (!runs_.empty()) writtenFormat_ = runs_.back().format;
+    if (!runs.empty()) writtenFormat_ = runs.back().format;
     pending_.clear();
     runs_.clear();
 }

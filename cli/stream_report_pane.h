@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/memory_report_pane.h"
+#include "report/format_runs.h"
 #include "report/report_pane.h"
 
 namespace clausemill {
@@ -55,7 +55,6 @@ public:
     void Finish();
 
 private:
-    void addRun(std::size_t start, TextFormat format);
     TextFormat pendingFormatAt(std::size_t offset) const;
     void writePending();
     std::size_t writeEscaped(const unsigned char* text, std::size_t size, std::size_t position,
@@ -71,7 +70,7 @@ private:
     // Report text not yet written, from report position pendingStart_; it always holds the
     // last complete line, and lines before it in batches, so writing is done in large pieces.
     std::string pending_;
-    std::vector<FormatRun> runs_;  // of pending_, starts relative to it; none without colour
+    FormatRuns runs_;  // of pending_, starts relative to it; none without colour
     std::int64_t pendingStart_ = 0;
     std::int64_t caret_ = 0;
     TextFormat insertFormat_;

@@ -88,7 +88,7 @@ std::int64_t MemoryReportPane::LineOf(std::int64_t position) const {
 
 TextFormat MemoryReportPane::FormatAt(std::int64_t position) const {
     if (position < 0 || position >= TextLength()) return TextFormat{};
-    return runs_[runIndexAfter(static_cast<std::uint32_t>(position)) - 1].format;
+    return runs_.at(static_cast<std::uint64_t>(position));
 }
 
 void MemoryReportPane::SetScrollHandler(std::function<void(std::int64_t)> handler) {
@@ -108,7 +108,7 @@ std::string_view MemoryReportPane::fittingPrefix(std::string_view text) const {
 /// position with the insertion format.
 void MemoryReportPane::recordInsertion(std::uint32_t position, std::uint32_t length) {
     indexInsertedLines(position, length);
-    formatInsertedBytes(position, length);
+    runs_.insert(position, length, static_cast<std::uint32_t>(text_.size() - length), insertFormat_);
 }
 
 // Only line starts after position change, so the cost is the tail of the index plus the
@@ -142,52 +142,6 @@ void MemoryReportPane::indexInsertedLines(std::uint32_t position, std::uint32_t 
     if (count == 0) return;
     auto slot = lineStarts_.insert(tail, count, 0);
     forEachNewLineStart([&](std::uint32_t start) { *slot++ = start; });
-}
-
-// Be careful here: the runs must stay free of empty and of adjacent equal runs, which the
-// view and the tests rely on.
-void MemoryReportPane::formatInsertedBytes(std::uint32_t position, std::uint32_t length) {
-    const auto oldLength = static_cast<std::uint32_t>(text_.size() - length);
-    if (runs_.empty()) {
-        runs_.push_back(FormatRun{0, insertFormat_});
-        return;
-    }
-    const std::size_t after = runIndexAfter(position);
-    auto shiftFrom = [&](std::size_t first) {
-        for (std::size_t i = first; i < runs_.size(); ++i) runs_[i].start += length;
-    };
-    // The run holding position (the last run at the very end) grows when it has the format.
-    if (runs_[after - 1].format == insertFormat_) {
-        shiftFrom(after);
-        return;
-    }
-    const std::size_t at = splitRunAt(position, oldLength);
-    shiftFrom(at);
-    const bool joinsPrevious = at > 0 && runs_[at - 1].format == insertFormat_;
-    if (!joinsPrevious) {
-        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at),
-                     FormatRun{position, insertFormat_});
-    }
-}
-
-/// Makes a run start at position and returns its index; runs_.size() for the end of the text.
-std::size_t MemoryReportPane::splitRunAt(std::uint32_t position, std::uint32_t textLength) {
-    if (position == textLength) return runs_.size();
-    const std::size_t holder = runIndexAfter(position) - 1;
-    if (runs_[holder].start == position) return holder;
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(holder + 1),
-                 FormatRun{position, runs_[holder].format});
-    return holder + 1;
-}
-
-/// The index of the first run starting after position (runs_.size() when none does).
-std::size_t MemoryReportPane::runIndexAfter(std::uint32_t position) const {
-    // The parse run works at the end of the text: there the answer needs no search.
-    if (runs_.empty() || runs_.back().start <= position) return runs_.size();
-    const auto after = std::upper_bound(
-        runs_.begin(), runs_.end(), position,
-        [](std::uint32_t p, const FormatRun& run) { return p < run.start; });
-    return static_cast<std::size_t>(after - runs_.begin());
 }
 
 }  // namespace clausemill

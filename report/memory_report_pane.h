@@ -9,24 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "report/format_runs.h"
 #include "report/report_pane.h"
 
 namespace clausemill {
-
-struct TextFormat {
-    Color color = Black;
-    bool bold = false;
-    friend constexpr bool operator==(TextFormat, TextFormat) = default;
-};
-
-/// A stretch of the text, from start to the next run's start (or the end), in one format.
-/// Eight bytes: a book's report holds about a million runs. A 32-bit start is enough because
-/// the pane's capacity never exceeds MemoryReportPane::MaxCapacity.
-struct FormatRun {
-    std::uint32_t start = 0;
-    TextFormat format;
-};
-static_assert(sizeof(FormatRun) == 8);
 
 class MemoryReportPane : public ReportPane {
 public:
@@ -60,7 +46,7 @@ public:
     std::int64_t LineOf(std::int64_t position) const;
 
     /// Runs in order, adjacent runs always differ in format; empty for an empty text.
-    const std::vector<FormatRun>& Runs() const { return runs_; }
+    const std::vector<FormatRun>& Runs() const { return runs_.runs(); }
     /// The format of the byte at position; the default black regular outside the text.
     TextFormat FormatAt(std::int64_t position) const;
     std::int64_t Caret() const { return caret_; }
@@ -72,9 +58,6 @@ public:
 private:
     void recordInsertion(std::uint32_t position, std::uint32_t length);
     void indexInsertedLines(std::uint32_t position, std::uint32_t length);
-    void formatInsertedBytes(std::uint32_t position, std::uint32_t length);
-    std::size_t splitRunAt(std::uint32_t position, std::uint32_t textLength);
-    std::size_t runIndexAfter(std::uint32_t position) const;
     std::string_view fittingPrefix(std::string_view text) const;
 
     std::int64_t capacity_;
@@ -82,7 +65,7 @@ private:
     // Offsets fit 32 bits (capacity <= MaxCapacity), halving the index of a 1.8-million-line
     // report. lineStarts_[0] == 0; one entry per line, a line starts after each CR LF.
     std::vector<std::uint32_t> lineStarts_;
-    std::vector<FormatRun> runs_;
+    FormatRuns runs_;
     std::int64_t caret_ = 0;
     TextFormat insertFormat_;
     std::function<void(std::int64_t)> scrollHandler_;

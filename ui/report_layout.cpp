@@ -150,9 +150,8 @@ QList<QTextLayout::FormatRange> ReportLayout::formatsOf(std::int64_t start,
                                                         const DisplayLine& shown) const {
     const std::vector<FormatRun>& runs = pane_.Runs();
     const std::int64_t end = start + shown.byteOf.back();
-    auto it = std::upper_bound(runs.begin(), runs.end(), start,
-                               [](std::int64_t at, const FormatRun& r) { return at < r.start; });
-    if (it != runs.begin()) --it;
+    auto it = runs.begin();
+    if (!runs.empty()) it += static_cast<std::ptrdiff_t>(RunIndexAt(runs, static_cast<std::uint64_t>(start)));
     QList<QTextLayout::FormatRange> ranges;
     for (; it != runs.end() && it->start < end; ++it) {
         const std::int64_t from = std::max<std::int64_t>(it->start, start);

@@ -215,14 +215,11 @@ QString ReportViewAccessible::attributes(int offset, int* startOffset, int* endO
     const std::int64_t byte = byteAt(offset);
     *startOffset = *endOffset = -1;
     if (runs.empty() || byte >= pane.TextLength()) return {};
-    const auto after = std::upper_bound(
-        runs.begin(), runs.end(), byte,
-        [](std::int64_t position, const FormatRun& run) { return position < run.start; });
-    const auto run = after == runs.begin() ? runs.begin() : after - 1;
-    const std::int64_t end = after == runs.end() ? pane.TextLength() : after->start;
-    *startOffset = offsetOf(run->start);
+    const std::size_t run = RunIndexAt(runs, static_cast<std::uint64_t>(byte));
+    const std::int64_t end = run + 1 == runs.size() ? pane.TextLength() : runs[run + 1].start;
+    *startOffset = offsetOf(runs[run].start);
     *endOffset = offsetOf(end);
-    const TextFormat format = run->format;
+    const TextFormat format = runs[run].format;
     return QStringLiteral("font-weight:%1;color:rgb(%2,%3,%4);")
         .arg(format.bold ? QStringLiteral("bold") : QStringLiteral("normal"))
         .arg(format.color.red)
