@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "parsing/utf8.h"
+#include "report/display_rule.h"
 
 namespace clausemill {
 
@@ -44,8 +44,6 @@ constexpr std::array<ByteKind, 256> makeByteKinds() {
 }
 constexpr std::array<ByteKind, 256> kByteKind = makeByteKinds();
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
 /// The SGR colour code of a report colour, 0 for black (the terminal's default) and for any
 /// colour the report does not use.
 constexpr int sgrColor(Color color) {
@@ -57,12 +55,6 @@ constexpr int sgrColor(Color color) {
 
 constexpr bool looksSame(TextFormat a, TextFormat b) {
     return sgrColor(a.color) == sgrColor(b.color) && a.bold == b.bold;
-}
-
-/// The picture of a C0 control (U+2400 + code) or of DEL (U+2421), in UTF-8.
-std::array<char, 3> controlPicture(unsigned char code) {
-    const unsigned char last = code == 0x7F ? 0xA1 : static_cast<unsigned char>(0x80 + code);
-    return {'\xE2', '\x90', static_cast<char>(last)};
 }
 
 // Marks (high bit of the byte) the bytes of word that are not printable ASCII: below 0x20 (TAB
@@ -221,24 +213,12 @@ std::size_t StreamReportPane::writeEscaped(const unsigned char* text, std::size_
                     position += 2;
                     break;
                 }
-                [[fallthrough]];
-            case ByteKind::Control: {
-                const auto picture = controlPicture(byte);
-                writeVisible(picture.data(), picture.size());
-                ++position;
+                position += writeDisplayed(text, size, position);
                 break;
-            }
-            case ByteKind::NonAscii: {
-                const std::size_t length = Utf8SequenceLength(text + position, size - position);
-                const bool c1Control = length == 2 && byte == 0xC2 && text[position + 1] < 0xA0;
-                if (length == 0 || c1Control) {
-                    writeVisible(kReplacement.data(), kReplacement.size());
-                } else {
-                    writeVisible(reinterpret_cast<const char*>(text + position), length);
-                }
-                position += length == 0 ? 1 : length;
+            case ByteKind::Control:
+            case ByteKind::NonAscii:
+                position += writeDisplayed(text, size, position);
                 break;
-            }
             case ByteKind::Plain:  // taken by plainRunEnd; kept here so every path advances
                 writeVisible(reinterpret_cast<const char*>(text + position), 1);
                 ++position;
@@ -246,6 +226,22 @@ std::size_t StreamReportPane::writeEscaped(const unsigned char* text, std::size_
         }
     }
     return position;
+}
+
+// Writes the character at position as the display rule shows it; returns its length.
+std::size_t StreamReportPane::writeDisplayed(const unsigned char* text, std::size_t size,
+                                             std::size_t position) {
+    const std::string_view all(reinterpret_cast<const char*>(text), size);
+    const Utf8Char c = DecodeUtf8(all, position);
+    const char32_t shown = DisplayedCodePoint(c.codePoint, TabShown::AsItself);
+    if (shown == c.codePoint && c.valid) {
+        writeVisible(all.data() + position, c.length);
+    } else {
+        std::string symbol;
+        AppendUtf8(symbol, shown);
+        writeVisible(symbol.data(), symbol.size());
+    }
+    return c.length;
 }
 
 void StreamReportPane::writeVisible(const char* text, std::size_t length) {

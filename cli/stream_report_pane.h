@@ -22,10 +22,11 @@ namespace clausemill {
 ///
 /// With colour on, each line carries ANSI SGR codes for the report's look: blue 34, green 32,
 /// red 31, bold 1, and a reset (0) before every line break. Black, the default, has no code.
-/// In every mode, control characters are shown as pictures, never sent raw: C0 controls other
-/// than TAB become U+2400 + code, DEL becomes U+2421, and C1 controls (U+0080 ... U+009F) and
-/// bytes that are not UTF-8 become U+FFFD. A CR or LF that is not part of a line break is such a
-/// control character.
+/// In every mode, characters are shown by the display rule (report/display_rule.h), TAB kept,
+/// so no control, bidi or line-breaking character reaches the terminal raw: C0 controls other
+/// than TAB become U+2400 + code, DEL becomes U+2421, U+2028 and U+2029 become U+2424, and C1
+/// controls, invisible format characters, noncharacters and bytes that are not UTF-8 become
+/// U+FFFD. A CR or LF that is not part of a line break is such a control character.
 ///
 /// The pane has no capacity limit: AppendLine never throws ReportPaneFullError.
 class StreamReportPane : public ReportPane {
@@ -59,6 +60,7 @@ private:
     void writePending();
     std::size_t writeEscaped(const unsigned char* text, std::size_t size, std::size_t position,
                              std::size_t stop);
+    std::size_t writeDisplayed(const unsigned char* text, std::size_t size, std::size_t position);
     void writeVisible(const char* text, std::size_t length);
     void writeFormat(TextFormat format);
     void writeLineBreak();

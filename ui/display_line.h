@@ -1,14 +1,16 @@
 #pragma once
 // What the report view shows for one line of the report model: the line's UTF-8 bytes decoded
-// into the QString a text layout gets, with every character that would break, reorder or hide
-// text replaced by a visible symbol, and a map back to byte offsets for hit testing and
-// selection. The model's text itself is never changed.
+// into the QString a text layout gets, every character shown as the display rule shows it
+// (report/display_rule.h), and a map back to byte offsets for hit testing and selection. The
+// model's text itself is never changed.
 
 #include <QString>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "report/display_rule.h"
 
 namespace clausemill {
 
@@ -26,9 +28,6 @@ struct DisplayLine {
 
 /// Decodes line (without its CR LF) for display. Invalid UTF-8 shows one U+FFFD per bad byte.
 DisplayLine MakeDisplayLine(std::string_view line);
-
-/// The character shown for code point c: c itself or its visible stand-in.
-char32_t DisplayedCodePoint(char32_t c);
 
 /// Report text with each CR LF written as '\n': what the clipboard and screen readers get.
 std::string WithNewlines(std::string_view text);

@@ -12,6 +12,7 @@
 #include "report/memory_report_pane.h"
 #include "report/parse_run.h"
 #include "report/sample_text.h"
+#include "../report/display_cases.h"
 #include "shown_report.h"
 
 namespace clausemill {
@@ -195,6 +196,26 @@ TEST(StreamReportPane, ColourCodesFollowTheLook) {
     pane.AppendLine("g");
     pane.Finish();
     EXPECT_EQ(output, "\x1b[34mP\x1b[0m\n\x1b[32mw\x1b[31;1m.\x1b[0m\n\x1b[32mg\x1b[0m\n");
+}
+
+// The terminal shows every character as the window does, TAB kept: the display rule's table
+// through the stream pane, with and without colour.
+TEST(StreamReportPaneDisplay, ShowsTheDisplayRulesSymbols) {
+    for (const bool color : {false, true}) {
+        for (const auto& row : testing_support::kDisplayCases) {
+            std::string output;
+            {
+                StreamReportPane pane([&](std::string_view piece) { output += piece; }, color);
+                pane.AppendLine(row.text);
+                pane.Finish();
+            }
+            const std::vector<testing_support::ShownLine> lines = ReadShownReport(output, color);
+            ASSERT_EQ(lines.size(), 1u) << row.name;
+            const std::string_view expected =
+                std::string_view(row.name) == "tab" ? "\t" : row.shown;
+            EXPECT_EQ(lines[0].text, expected) << row.name;
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "../report/display_cases.h"
 #include "parsing/abbreviation_list.h"
 #include "report/parse_run.h"
 #include "ui/display_line.h"
@@ -386,6 +387,15 @@ TEST(DisplayLine, MapsBytesToShownCharactersAndBack) {
         const DisplayLine shown = MakeDisplayLine(row.line);
         EXPECT_EQ(shown.text, QString::fromStdU16String(row.shown)) << row.name;
         EXPECT_EQ(shown.byteOf, row.byteOf) << row.name;
+    }
+}
+
+// The window paints every character as the display rule's table shows it.
+TEST(DisplayLine, ShowsTheDisplayRulesSymbols) {
+    for (const auto& row : testing_support::kDisplayCases) {
+        EXPECT_EQ(MakeDisplayLine(row.text).text,
+                  QString::fromUtf8(row.shown.data(), static_cast<qsizetype>(row.shown.size())))
+            << row.name;
     }
 }
 

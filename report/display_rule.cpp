@@ -1,0 +1,93 @@
+#include "report/display_rule.h"
+
+#include "parsing/utf8.h"
+
+namespace clausemill {
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+constexpr bool isNoncharacter(char32_t c) {
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+// Invisible characters that join, separate, reorder or mark text, and the C1 controls: none
+// has a picture of its own.
+constexpr bool hasNoPicture(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x034F || c == 0x061C ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFC) ||
+           isNoncharacter(c);
+}
+
+}  // namespace
+
+Utf8Char DecodeUtf8(std::string_view text, std::size_t at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80) return {lead, 1, true};
+    const std::size_t length = Utf8SequenceLength(bytes, text.size() - at);
+    if (length == 0) return {Replacement, 1, false};
+    char32_t value = lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (bytes[k] & 0x3Fu);
+    return {value, static_cast<std::uint8_t>(length), true};
+}
+
+char32_t DisplayedCodePoint(char32_t c, TabShown tab) {
+    if (c < 0x20) return c == '\t' && tab == TabShown::AsItself ? c : 0x2400 + c;
+    if (c < 0x7F) return c;
+    if (c == 0x7F) return 0x2421;
+    if (c == 0x2028 || c == 0x2029) return 0x2424;
+    return hasNoPicture(c) ? Replacement : c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void AppendDisplayed(std::string& out, std::string_view text, TabShown tab) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Printable ASCII, nearly all of a text, is copied in stretches.
+        std::size_t plain = at;
+        while (plain < text.size() && static_cast<unsigned char>(text[plain]) >= 0x20 &&
+               static_cast<unsigned char>(text[plain]) < 0x7F) {
+            ++plain;
+        }
+        out.append(text, at, plain - at);
+        at = plain;
+        if (at == text.size()) break;
+        const Utf8Char c = DecodeUtf8(text, at);
+        const char32_t shown = DisplayedCodePoint(c.codePoint, tab);
+        if (shown == c.codePoint && c.valid) {
+            out.append(text, at, c.length);
+        } else {
+            AppendUtf8(out, shown);
+        }
+        at += c.length;
+    }
+}
+
+std::string DisplayText(std::string_view text, TabShown tab) {
+    std::string shown;
+    shown.reserve(text.size());
+    AppendDisplayed(shown, text, tab);
+    return shown;
+}
+
+}  // namespace clausemill
