@@ -1,13 +1,13 @@
 #include "report/parse_run.h"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
 
-#include "parsing/abbreviation_resolver.h"
-#include "parsing/char_classes.h"
+#include "report/record_scanner.h"
 #include "report/report_pane.h"
+#include "report/word_record.h"
 
 namespace clausemill {
 
@@ -19,9 +19,9 @@ constexpr std::string_view WordTrail = "  ";
 /// buffer has grown to the longest line.
 class LineBuilder {
 public:
-    std::string_view heading(std::string_view prefix, std::int32_t number) {
+    std::string_view heading(std::string_view prefix, std::int64_t number) {
         line_.assign(prefix);
-        char digits[12];
+        char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
         line_.append(digits, static_cast<std::size_t>(end - digits));
         return line_;
@@ -32,114 +32,124 @@ public:
         return line_;
     }
 
+    std::string_view delims(std::string_view run) {
+        line_.clear();
+        AppendDelims(line_, run);
+        return line_;
+    }
+
 private:
     std::string line_;
 };
 
-/// Whether the delimiter run shows anything once bytes of code 32 and below are trimmed off
-/// both ends, that is, whether it holds a byte above 32.
-bool hasVisibleDelimiter(std::string_view delims) {
-    return std::any_of(delims.begin(), delims.end(),
-                       [](char c) { return static_cast<unsigned char>(c) > 32; });
-}
+/// Writes the report of a record stream through the pane's own operations, in the order the
+/// report is built: the opening headings, then each word line with its delimiters inserted in
+/// red bold before its line break, and the headings that follow a sentence or paragraph end.
+class PaneReportWriter {
+public:
+    PaneReportWriter(ReportPane& pane, std::vector<SourceSpan>* sources)
+        : pane_(pane), sources_(sources) {}
 
-void appendSentenceHeading(ReportPane& pane, LineBuilder& lines, std::int32_t sentenceNo) {
-    pane.SetColor(Green);
-    pane.AppendLine(lines.heading(SentenceHeading, sentenceNo));
-}
-
-void appendParagraphHeadings(ReportPane& pane, LineBuilder& lines, std::int32_t paragraphNo,
-                             std::int32_t sentenceNo) {
-    pane.SetColor(Blue);
-    pane.AppendLine(lines.heading(ParagraphHeading, paragraphNo));
-    appendSentenceHeading(pane, lines, sentenceNo);
-}
-
-/// The word line, then the delimiters in red bold just before its line break. The caret ends
-/// at the very end, so what is appended next takes the green of the line break.
-void appendWordLine(ReportPane& pane, LineBuilder& lines, std::string_view word,
-                    std::string_view delims) {
-    pane.AppendLine(lines.wordLine(word));
-    if (hasVisibleDelimiter(delims)) {
-        pane.SetCaret(pane.TextLength() - 2);
-        pane.SetColor(Red);
-        pane.SetBold(true);
-        pane.InsertAtCaret(delims);
+    void begin(std::size_t textSize) {
+        if (sources_) {
+            sources_->clear();
+            // Prose gives a report line for every six bytes or so: room for one per five bytes
+            // spares the copies of a growing vector for most texts without much to spare.
+            sources_->reserve(textSize / 5 + 2);
+        }
+        pane_.Clear();
+        appendParagraphHeadings(ParseNumbers{}, 0);
     }
-    pane.SetCaret(pane.TextLength());
-}
 
-// The run itself; sources, when given, receives one span per line written (see parse_run.h).
-// The spans cost a push per line and, per word, a few integer stores.
-void runParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
-              std::vector<SourceSpan>* sources) {
-    if (sources) {
-        sources->clear();
-        // Prose gives a report line for every six bytes or so: room for one per five bytes
-        // spares the copies of a growing vector for most texts without much to spare.
-        sources->reserve(text.size() / 5 + 2);
+    void write(std::string_view text, const WordRecord& record) {
+        appendWordLine(record.word(text), record.run(text));
+        traceWord(record);
+        const ParseNumbers next = NumbersAfter(record);
+        if (record.eop) {
+            appendParagraphHeadings(next, record.end());
+        } else if (record.eos) {
+            appendSentenceHeading(next.sentence, record.end());
+        }
     }
-    pane.Clear();
-    std::int32_t P = 1;
-    std::int32_t ParagraphNo = 1;
-    std::int32_t SentenceNo = 1;
-    LineBuilder lines;
-    appendParagraphHeadings(pane, lines, ParagraphNo, SentenceNo);
 
+    void finish() {
+        pane_.SetCaret(0);
+        pane_.ScrollCaretIntoView();
+    }
+
+private:
+    void appendSentenceHeading(std::int64_t sentenceNo, std::int64_t at) {
+        pane_.SetColor(Green);
+        pane_.AppendLine(lines_.heading(SentenceHeading, sentenceNo));
+        if (sources_) {
+            sentenceLine_ = sources_->size();
+            sources_->push_back(SourceSpan{static_cast<std::int32_t>(at), 0});
+            sentenceEmpty_ = true;
+        }
+    }
+
+    void appendParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
+        pane_.SetColor(Blue);
+        pane_.AppendLine(lines_.heading(ParagraphHeading, numbers.paragraph));
+        pane_.SetColor(Green);
+        pane_.AppendLine(lines_.heading(SentenceHeading, numbers.sentence));
+        if (sources_) {
+            paragraphLine_ = sources_->size();
+            sentenceLine_ = paragraphLine_ + 1;
+            sources_->insert(sources_->end(), 2, SourceSpan{static_cast<std::int32_t>(at), 0});
+            paragraphEmpty_ = sentenceEmpty_ = true;
+        }
+    }
+
+    /// The word line, then the delimiters in red bold just before its line break. The caret
+    /// ends at the very end, so what is appended next takes the green of the line break.
+    void appendWordLine(std::string_view word, std::string_view run) {
+        pane_.AppendLine(lines_.wordLine(word));
+        if (ShowsDelims(run)) {
+            pane_.SetCaret(pane_.TextLength() - 2);
+            pane_.SetColor(Red);
+            pane_.SetBold(true);
+            pane_.InsertAtCaret(lines_.delims(run));
+        }
+        pane_.SetCaret(pane_.TextLength());
+    }
+
+    // A word line covers its word and run; the open headings grow to cover it. The spans cost
+    // a push per line and, per word, a few integer stores.
+    void traceWord(const WordRecord& record) {
+        if (!sources_) return;
+        const auto start = static_cast<std::int32_t>(record.start);
+        const auto end = static_cast<std::int32_t>(record.end());
+        sources_->push_back({start, end - start});
+        std::vector<SourceSpan>& spans = *sources_;
+        if (paragraphEmpty_) spans[paragraphLine_].start = start;
+        if (sentenceEmpty_) spans[sentenceLine_].start = start;
+        spans[paragraphLine_].length = end - spans[paragraphLine_].start;
+        spans[sentenceLine_].length = end - spans[sentenceLine_].start;
+        paragraphEmpty_ = sentenceEmpty_ = false;
+    }
+
+    ReportPane& pane_;
+    std::vector<SourceSpan>* sources_;
+    LineBuilder lines_;
     // The report lines of the open paragraph and sentence headings, and whether they have a
     // word yet.
-    std::size_t paragraphLine = 0;
-    std::size_t sentenceLine = 1;
-    bool paragraphEmpty = true;
-    bool sentenceEmpty = true;
-    if (sources) sources->insert(sources->end(), 2, SourceSpan{});
+    std::size_t paragraphLine_ = 0;
+    std::size_t sentenceLine_ = 1;
+    bool paragraphEmpty_ = true;
+    bool sentenceEmpty_ = true;
+};
 
-    std::string Word;
-    std::string Delims;
-    bool EOS = false;
-    bool EOP = false;
-    std::int32_t before = P;
-    while (GetNextResolvedWord(abbreviations, text, P, Word, Delims, EOS, EOP)) {
-        appendWordLine(pane, lines, Word, Delims);
-        if (sources) {
-            // Only the text's first word can have skipped delimiters before it; every later
-            // scan starts on the word the previous run stopped at.
-            std::int32_t start = before - 1;
-            while (!isWordByte(text[static_cast<std::size_t>(start)])) ++start;
-            const std::int32_t end = P - 1;
-            sources->push_back({start, end - start});
-            if (paragraphEmpty) (*sources)[paragraphLine].start = start;
-            if (sentenceEmpty) (*sources)[sentenceLine].start = start;
-            SourceSpan& paragraph = (*sources)[paragraphLine];
-            paragraph.length = end - paragraph.start;
-            SourceSpan& sentence = (*sources)[sentenceLine];
-            sentence.length = end - sentence.start;
-            paragraphEmpty = sentenceEmpty = false;
-        }
-        before = P;
-        if (EOP) {
-            ++ParagraphNo;
-            SentenceNo = 1;
-            appendParagraphHeadings(pane, lines, ParagraphNo, SentenceNo);
-            if (sources) {
-                paragraphLine = sources->size();
-                sentenceLine = paragraphLine + 1;
-                sources->insert(sources->end(), 2, SourceSpan{P - 1, 0});
-                paragraphEmpty = sentenceEmpty = true;
-            }
-        } else if (EOS) {
-            ++SentenceNo;
-            appendSentenceHeading(pane, lines, SentenceNo);
-            if (sources) {
-                sentenceLine = sources->size();
-                sources->push_back({P - 1, 0});
-                sentenceEmpty = true;
-            }
-        }
+void runParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
+              std::vector<SourceSpan>* sources) {
+    PaneReportWriter writer(pane, sources);
+    writer.begin(text.size());
+    RecordScanner scanner(text, abbreviations);
+    std::array<WordRecord, 256> batch;
+    while (const std::size_t count = scanner.Next(batch)) {
+        for (std::size_t k = 0; k < count; ++k) writer.write(text, batch[k]);
     }
-
-    pane.SetCaret(0);
-    pane.ScrollCaretIntoView();
+    writer.finish();
 }
 
 }  // namespace
