@@ -384,6 +384,21 @@ std::string NormalizeLineBreaks(std::string_view text) {
     return writeCrLfBreaks(text, loneBreaks);
 }
 
+std::vector<std::int64_t> WidenedLineBreaks(std::string_view text) {
+    std::vector<std::int64_t> widened;
+    std::int64_t added = 0;  // bytes the breaks before have added
+    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
+         at = text.find_first_of("\r\n", at + 1)) {
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+            ++at;  // a CR LF stays as it is
+            continue;
+        }
+        widened.push_back(static_cast<std::int64_t>(at) + added);
+        ++added;
+    }
+    return widened;
+}
+
 std::string ReadInputTextFile(const std::filesystem::path& path) {
     return withCrLfBreaks(ReadTextFile(path));
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Reading text files, shared by the input pane and the abbreviation list.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace clausemill {
 
@@ -30,6 +32,11 @@ std::string ReadTextFile(const std::filesystem::path& path);
 /// Writes every line break (CR LF, a lone CR, a lone LF) as CR LF; LF CR is two line breaks.
 /// No line break is added at the end.
 std::string NormalizeLineBreaks(std::string_view text);
+
+/// Where NormalizeLineBreaks(text) widens a line break: the offsets in its result of the CR LF
+/// pairs that stand for one character of text (a lone LF or a lone CR), ascending. With them a
+/// position in the parsed text maps back to the text as decoded.
+std::vector<std::int64_t> WidenedLineBreaks(std::string_view text);
 
 /// The input pane's loading: ReadTextFile, then NormalizeLineBreaks.
 std::string ReadInputTextFile(const std::filesystem::path& path);

@@ -43,14 +43,14 @@ std::size_t RecordScanner::Next(std::span<WordRecord> out) {
         }
         // Only the text's first word can have skipped delimiters before it; every later scan
         // starts on the word the previous run stopped at.
-        auto start = static_cast<std::int64_t>(before - 1);
+        std::int32_t start = before - 1;
         while (!isWordByte(text_[static_cast<std::size_t>(start)])) ++start;
         WordRecord& record = out[count++];
         record.paragraph = numbers_.paragraph;
         record.sentence = numbers_.sentence;
         record.start = start;
         record.wordLength = static_cast<std::int32_t>(word_.size());
-        record.runLength = static_cast<std::int32_t>(P_ - 1 - start - record.wordLength);
+        record.runLength = P_ - 1 - start - record.wordLength;
         record.eos = EOS;
         record.eop = EOP;
         numbers_ = NumbersAfter(record);

@@ -17,13 +17,15 @@ namespace clausemill {
 struct WordRecord {
     std::int64_t paragraph = 1;  // from 1
     std::int64_t sentence = 1;   // from 1 within its paragraph
-    std::int64_t start = 0;
+    // A parse run's text is at most INT32_MAX bytes (its scan position is 32-bit); a longer
+    // text is parsed in pieces, each record's offsets counting from its piece's first byte.
+    std::int32_t start = 0;
     std::int32_t wordLength = 0;
     std::int32_t runLength = 0;
     bool eos = false;  // the word ends its sentence
     bool eop = false;  // the word ends its paragraph (and so its sentence)
 
-    std::int64_t wordEnd() const { return start + wordLength; }
+    std::int64_t wordEnd() const { return std::int64_t{start} + wordLength; }
     std::int64_t end() const { return wordEnd() + runLength; }
     std::string_view word(std::string_view text) const {
         return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(wordLength));
@@ -35,6 +37,7 @@ struct WordRecord {
     }
     friend bool operator==(const WordRecord&, const WordRecord&) = default;
 };
+static_assert(sizeof(WordRecord) == 32);  // a book of a million words holds 32 MB of them
 
 /// The numbers in force after record: the next word's paragraph and sentence.
 struct ParseNumbers {

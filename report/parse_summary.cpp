@@ -1,0 +1,56 @@
+#include <algorithm>
+
+#include "report/rendering.h"
+
+namespace clausemill {
+
+void ParseSummary::Add(std::span<const WordRecord> records) {
+    for (const WordRecord& record : records) {
+        const ParseNumbers numbers{record.paragraph, record.sentence};
+        if (!last_ || last_->paragraph != numbers.paragraph) ++paragraphs_;
+        if (!last_ || *last_ != numbers) {
+            ++sentences_;
+            openLength_ = 0;
+        }
+        last_ = numbers;
+        ++words_;
+        ++openLength_;
+        if (record.eos) {
+            ++lengths_[openLength_];
+            openLength_ = 0;
+        }
+    }
+}
+
+std::map<std::int64_t, std::int64_t> ParseSummary::SentenceLengths() const {
+    std::map<std::int64_t, std::int64_t> lengths = lengths_;
+    if (openLength_ > 0) ++lengths[openLength_];  // the text ends inside a sentence
+    return lengths;
+}
+
+double ParseSummary::MeanWordsPerSentence() const {
+    return sentences_ == 0 ? 0.0 : static_cast<double>(words_) / static_cast<double>(sentences_);
+}
+
+double ParseSummary::MedianWordsPerSentence() const {
+    if (sentences_ == 0) return 0.0;
+    const std::map<std::int64_t, std::int64_t> lengths = SentenceLengths();
+    // The lengths at 0-based ranks (n - 1) / 2 and n / 2, the same one when n is odd.
+    auto lengthAtRank = [&lengths](std::int64_t rank) {
+        for (const auto& [length, count] : lengths) {
+            if (rank < count) return length;
+            rank -= count;
+        }
+        return lengths.rbegin()->first;
+    };
+    return (static_cast<double>(lengthAtRank((sentences_ - 1) / 2)) +
+            static_cast<double>(lengthAtRank(sentences_ / 2))) /
+           2.0;
+}
+
+std::int64_t ParseSummary::LongestSentence() const {
+    const std::map<std::int64_t, std::int64_t> lengths = SentenceLengths();
+    return lengths.empty() ? 0 : lengths.rbegin()->first;
+}
+
+}  // namespace clausemill

@@ -1,0 +1,32 @@
+#include "report/rendering.h"
+
+#include <stdexcept>
+
+#include "report/report_text.h"
+
+namespace clausemill {
+
+std::optional<OutputFormat> OutputFormatNamed(std::string_view name) {
+    for (std::size_t k = 0; k < OutputFormatNames.size(); ++k) {
+        if (OutputFormatNames[k] == name) return static_cast<OutputFormat>(k);
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<Rendering> MakeRendering(OutputFormat format, const RenderOptions& options) {
+    switch (format) {
+        case OutputFormat::Report:
+            return MakeReportTextRendering(options.color);
+        default:
+            break;
+    }
+    throw std::invalid_argument("rendering not built yet");
+}
+
+std::int64_t CountCodePoints(std::string_view text) {
+    std::int64_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace clausemill

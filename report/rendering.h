@@ -1,0 +1,114 @@
+#pragma once
+// The renderings of a parse: the report and the other output formats, each made from the parse
+// records alone. A text may be rendered in pieces (the command line cuts a book into pieces and
+// renders them on several threads); a rendering writes each piece from what the piece's
+// context tells, so the pieces' outputs joined in order are the output of the whole text.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "report/word_record.h"
+
+namespace clausemill {
+
+enum class OutputFormat { Report, JsonLines, Tsv, Sentences, Html, Rtf, Stats };
+
+/// The formats' names, in the order of OutputFormat.
+inline constexpr std::array<std::string_view, 7> OutputFormatNames = {
+    "report", "jsonl", "tsv", "sentences", "html", "rtf", "stats"};
+
+/// The format of that name, or nullopt.
+std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
+
+/// Where a piece of the parsed text stands in the whole text.
+struct PieceContext {
+    bool first = true;  // the piece starts the text
+    bool last = true;   // the piece ends the text
+    /// The piece's first byte, as a byte offset into the whole parsed text and as a code point
+    /// offset into the input as decoded (see CodePointOffsets).
+    std::int64_t byteOffset = 0;
+    std::int64_t codePointOffset = 0;
+    /// The CR LF pairs of the piece that stand for one character of the input, a lone LF or CR
+    /// that loading wrote as CR LF: their offsets from the piece's first byte, ascending.
+    std::span<const std::int64_t> widenedBreaks;
+};
+
+/// What the whole parse comes to, summed up from its records in order.
+class ParseSummary {
+public:
+    /// The next records of the text, in order.
+    void Add(std::span<const WordRecord> records);
+    /// Code points of the input as decoded, counted as the offsets count them.
+    void AddCharacters(std::int64_t count) { characters_ += count; }
+
+    /// Paragraphs and sentences that hold a word (a trailing empty heading is not counted).
+    std::int64_t Paragraphs() const { return paragraphs_; }
+    std::int64_t Sentences() const { return sentences_; }
+    std::int64_t Words() const { return words_; }
+    std::int64_t Characters() const { return characters_; }
+    /// How many sentences have each length in words.
+    std::map<std::int64_t, std::int64_t> SentenceLengths() const;
+    double MeanWordsPerSentence() const;
+    /// The middle length, or the mean of the two middle ones; 0 with no sentence.
+    double MedianWordsPerSentence() const;
+    std::int64_t LongestSentence() const;
+
+private:
+    std::int64_t paragraphs_ = 0;
+    std::int64_t sentences_ = 0;
+    std::int64_t words_ = 0;
+    std::int64_t characters_ = 0;
+    // Lengths of the sentences ended so far; the last one may still be open.
+    std::map<std::int64_t, std::int64_t> lengths_;
+    std::optional<ParseNumbers> last_;  // numbers of the last record
+    std::int64_t openLength_ = 0;       // words of the last record's sentence, if not ended
+};
+
+/// Settings a rendering may use.
+struct RenderOptions {
+    bool color = false;                // the report: ANSI colours for a terminal
+    std::string title;                 // HTML and RTF: names the input
+    std::string abbreviationSource;    // statistics: "built-in", "Abbrev1.txt" or the file
+    std::int64_t abbreviationCount = 0;
+};
+
+class Rendering {
+public:
+    virtual ~Rendering() = default;
+    /// What comes before the first word: a header, the report's opening headings.
+    virtual void Begin(std::string& out) = 0;
+    /// Appends the records of one piece to out. text is the piece, from its first byte to the
+    /// end of its last word's run (the text's end for the last piece); the records hold their
+    /// numbers as in the whole text and their offsets from the piece's first byte. Pieces may
+    /// be rendered at the same time on several threads, so this must not change the rendering.
+    virtual void Piece(const PieceContext& piece, std::string_view text,
+                       std::span<const WordRecord> records, std::string& out) const = 0;
+    /// What comes after the last word, with the summary of the whole parse.
+    virtual void End(const ParseSummary& summary, std::string& out) = 0;
+};
+
+std::unique_ptr<Rendering> MakeRendering(OutputFormat format, const RenderOptions& options);
+
+class AbbreviationList;
+
+/// Receives a rendering's output in pieces of about a mebibyte.
+using OutputSink = std::function<void(std::string_view)>;
+
+/// Parses text and renders it on this thread: Begin, the records in pieces of some thousand
+/// words, End. widenedBreaks are the text's widened line breaks (see PieceContext). Returns the
+/// summary End was given.
+ParseSummary RenderText(std::string_view text, const AbbreviationList& abbreviations,
+                        Rendering& rendering, std::span<const std::int64_t> widenedBreaks,
+                        const OutputSink& sink);
+
+/// The number of UTF-8 characters of text: its bytes that do not continue a sequence.
+std::int64_t CountCodePoints(std::string_view text);
+
+}  // namespace clausemill
