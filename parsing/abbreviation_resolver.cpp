@@ -111,7 +111,7 @@ bool GetNextResolvedWord(const AbbreviationList& Abbreviations, std::string_view
                          std::int32_t& P, std::string& Word, std::string& Delims, bool& EOS,
                          bool& EOP) {
     if (!GetNextWord(S, P, Word, Delims, EOS, EOP)) return false;
-    if (EOS && !Delims.empty() && Delims[0] == '.') {
+    if (AbbreviationStepApplies(EOS, Delims)) {
         IsAbbreviation(Abbreviations, S, P, Word, Delims, EOS, EOP);
     }
     return true;

@@ -25,8 +25,14 @@ bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, s
                     std::string& Word, std::string& Delims, bool& EOS, bool& EOP,
                     std::int32_t& Entry);
 
-/// One step of a parse: GetNextWord, then IsAbbreviation when the word ends a sentence and its
-/// delimiters begin with a period. Same arguments and result as GetNextWord.
+/// Whether the parse run asks IsAbbreviation about a word the scanner just found: when the word
+/// ends a sentence and its delimiters begin with a period.
+constexpr bool AbbreviationStepApplies(bool EOS, std::string_view Delims) {
+    return EOS && !Delims.empty() && Delims[0] == '.';
+}
+
+/// One step of a parse: GetNextWord, then IsAbbreviation where AbbreviationStepApplies. Same
+/// arguments and result as GetNextWord.
 bool GetNextResolvedWord(const AbbreviationList& Abbreviations, std::string_view S,
                          std::int32_t& P, std::string& Word, std::string& Delims, bool& EOS,
                          bool& EOP);

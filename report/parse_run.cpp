@@ -47,8 +47,9 @@ private:
 /// red bold before its line break, and the headings that follow a sentence or paragraph end.
 class PaneReportWriter {
 public:
-    PaneReportWriter(ReportPane& pane, std::vector<SourceSpan>* sources)
-        : pane_(pane), sources_(sources) {}
+    PaneReportWriter(ReportPane& pane, std::vector<SourceSpan>* sources,
+                     std::vector<ReportLineKind>* kinds)
+        : pane_(pane), sources_(sources), kinds_(kinds) {}
 
     void begin(std::size_t textSize) {
         if (sources_) {
@@ -56,6 +57,10 @@ public:
             // Prose gives a report line for every six bytes or so: room for one per five bytes
             // spares the copies of a growing vector for most texts without much to spare.
             sources_->reserve(textSize / 5 + 2);
+        }
+        if (kinds_) {
+            kinds_->clear();
+            kinds_->reserve(textSize / 5 + 2);
         }
         pane_.Clear();
         appendParagraphHeadings(ParseNumbers{}, 0);
@@ -86,6 +91,7 @@ private:
             sources_->push_back(SourceSpan{static_cast<std::int32_t>(at), 0});
             sentenceEmpty_ = true;
         }
+        if (kinds_) kinds_->push_back(ReportLineKind::Sentence);
     }
 
     void appendParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
@@ -98,6 +104,10 @@ private:
             sentenceLine_ = paragraphLine_ + 1;
             sources_->insert(sources_->end(), 2, SourceSpan{static_cast<std::int32_t>(at), 0});
             paragraphEmpty_ = sentenceEmpty_ = true;
+        }
+        if (kinds_) {
+            kinds_->push_back(ReportLineKind::Paragraph);
+            kinds_->push_back(ReportLineKind::Sentence);
         }
     }
 
@@ -117,6 +127,7 @@ private:
     // A word line covers its word and run; the open headings grow to cover it. The spans cost
     // a push per line and, per word, a few integer stores.
     void traceWord(const WordRecord& record) {
+        if (kinds_) kinds_->push_back(ReportLineKind::Word);
         if (!sources_) return;
         const auto start = static_cast<std::int32_t>(record.start);
         const auto end = static_cast<std::int32_t>(record.end());
@@ -131,6 +142,7 @@ private:
 
     ReportPane& pane_;
     std::vector<SourceSpan>* sources_;
+    std::vector<ReportLineKind>* kinds_;
     LineBuilder lines_;
     // The report lines of the open paragraph and sentence headings, and whether they have a
     // word yet.
@@ -141,8 +153,8 @@ private:
 };
 
 void runParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
-              std::vector<SourceSpan>* sources) {
-    PaneReportWriter writer(pane, sources);
+              std::vector<SourceSpan>* sources, std::vector<ReportLineKind>* kinds) {
+    PaneReportWriter writer(pane, sources, kinds);
     writer.begin(text.size());
     RecordScanner scanner(text, abbreviations);
     std::array<WordRecord, 256> batch;
@@ -155,12 +167,17 @@ void runParse(std::string_view text, const AbbreviationList& abbreviations, Repo
 }  // namespace
 
 void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane) {
-    runParse(text, abbreviations, pane, nullptr);
+    runParse(text, abbreviations, pane, nullptr, nullptr);
 }
 
 void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
               std::vector<SourceSpan>& lineSources) {
-    runParse(text, abbreviations, pane, &lineSources);
+    runParse(text, abbreviations, pane, &lineSources, nullptr);
+}
+
+void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
+              std::vector<SourceSpan>& lineSources, std::vector<ReportLineKind>& lineKinds) {
+    runParse(text, abbreviations, pane, &lineSources, &lineKinds);
 }
 
 }  // namespace clausemill

@@ -39,4 +39,11 @@ static_assert(sizeof(SourceSpan) == 8);  // two integers a report line
 void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
               std::vector<SourceSpan>& lineSources);
 
+/// What a report line is.
+enum class ReportLineKind : std::uint8_t { Paragraph, Sentence, Word };
+
+/// The same run, also recording what each line is: lineKinds[i] for line i, as lineSources.
+void RunParse(std::string_view text, const AbbreviationList& abbreviations, ReportPane& pane,
+              std::vector<SourceSpan>& lineSources, std::vector<ReportLineKind>& lineKinds);
+
 }  // namespace clausemill

@@ -33,7 +33,7 @@
 #include "ui/error_box.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
-#include "ui/word_explanation.h"
+#include "report/word_explanation.h"
 
 namespace clausemill {
 
@@ -250,7 +250,7 @@ void TForm1::ParseBtnClick() {
         std::string text = ParseTextFromMemo(Memo1->document()->toRawText());
         clearTrace();
         try {
-            RunParse(text, Abbreviations, OutText->pane(), traceLines_);
+            RunParse(text, Abbreviations, OutText->pane(), traceLines_, traceKinds_);
         } catch (...) {
             keepTrace(std::move(text));  // the lines written still lead back to the text
             OutText->reportChanged();    // show the report as far as it got
@@ -348,6 +348,7 @@ void TForm1::keepTrace(std::string text) {
 void TForm1::clearTrace() {
     if (traceLines_.empty() && traceText_.empty()) return;
     traceLines_ = {};
+    traceKinds_ = {};
     traceText_ = {};
     traceOffsets_.reset({});
 }
@@ -373,9 +374,11 @@ void TForm1::traceReportLine(std::int64_t position) {
 }
 
 QString TForm1::reportLineToolTip(std::int64_t line) {
-    if (line >= static_cast<std::int64_t>(traceLines_.size())) return {};
-    // Word lines are the indented ones; headings get no tooltip.
-    if (!OutText->pane().Line(line).starts_with(WordIndent)) return {};
+    // Headings get no tooltip.
+    if (line >= static_cast<std::int64_t>(traceKinds_.size()) ||
+        traceKinds_[static_cast<std::size_t>(line)] != ReportLineKind::Word) {
+        return {};
+    }
     const std::string said =
         ExplainWord(traceText_, traceLines_[static_cast<std::size_t>(line)].start,
                     traceAbbreviations_);

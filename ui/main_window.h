@@ -104,6 +104,7 @@ private:
     std::string traceText_;
     AbbreviationList traceAbbreviations_;
     std::vector<SourceSpan> traceLines_;
+    std::vector<ReportLineKind> traceKinds_;
     Utf16Offsets traceOffsets_;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/word_explanation.h"
+#include "report/word_explanation.h"
 
 #include <algorithm>
 #include <string>
@@ -78,7 +78,7 @@ std::string ExplainWord(std::string_view text, std::int32_t start,
     const std::int32_t foundRunStart = start + 1 + static_cast<std::int32_t>(word.size());
     const std::string_view foundRun = runAfter(text, foundRunStart, P);
 
-    const bool resolverAsked = EOS && !delims.empty() && delims[0] == '.';
+    const bool resolverAsked = AbbreviationStepApplies(EOS, delims);
     std::int32_t entry = -1;
     if (resolverAsked) IsAbbreviation(abbreviations, text, P, word, delims, EOS, EOP, entry);
     const bool rebuilt = entry >= 0 && word != foundWord;
