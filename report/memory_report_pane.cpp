@@ -75,6 +75,11 @@ void MemoryReportPane::AppendWordLine(std::string_view line, std::string_view de
     insertFormat_ = lineFormat;
 }
 
+void MemoryReportPane::Reserve(std::int64_t textBytes, std::int64_t lines) {
+    text_.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(textBytes, 0, capacity_)));
+    lineStarts_.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(lines, 0, capacity_ / 2)));
+}
+
 std::int64_t MemoryReportPane::TextLength() const {
     return static_cast<std::int64_t>(text_.size());
 }

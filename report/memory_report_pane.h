@@ -41,6 +41,10 @@ public:
     void AppendReportLine(std::string_view text, Color color);
     void AppendWordLine(std::string_view line, std::string_view delims);
 
+    /// Makes room for a report of about textBytes bytes in lines lines, so writing it copies
+    /// nothing as it grows (never beyond the capacity).
+    void Reserve(std::int64_t textBytes, std::int64_t lines);
+
     std::int64_t Capacity() const { return capacity_; }
     /// The whole text, lines separated and ended by CR LF.
     std::string_view Text() const { return text_; }

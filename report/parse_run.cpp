@@ -65,6 +65,11 @@ public:
             kinds_->reserve(textSize / 5 + 2);
         }
         pane_.Clear();
+        if (memory_) {
+            // Prose makes about 4.2 bytes of report and one line for every six bytes.
+            const auto bytes = static_cast<std::int64_t>(textSize);
+            memory_->Reserve(bytes * 9 / 2 + 64, bytes / 5 + 2);
+        }
         appendParagraphHeadings(ParseNumbers{}, 0);
     }
 
