@@ -290,7 +290,14 @@ std::size_t RecordScanner::nextBulk(std::span<WordRecord> out) {
         const std::uint64_t* const ender = m.ender.data();
         const std::size_t length = m.length;
         std::size_t start = static_cast<std::size_t>(position_ - m.base);
-        if (!isWordByte(text_[static_cast<std::size_t>(position_)])) {
+        const bool wordByte = isWordByte(text_[static_cast<std::size_t>(position_)]);
+        if (wordByte && start > 0 && ((edge[start / 64] >> (start % 64)) & 1) == 0) {
+            // A matched entry ended inside a word: the rest of it is the next word, which the
+            // block's edges do not know. A block starting there does.
+            m.classify(text_, position_);
+            continue;
+        }
+        if (!wordByte) {
             // Inside a run: before the text's first word, or after a block with no word start.
             start = nextSet(edge, start);
             if (start >= length) {

@@ -133,13 +133,16 @@ TEST(RecordScanner, BulkPathAgreesWithWordByWordCalls) {
     const std::vector<std::string> pieces = {
         "Mr", "e", "g", "U", "S", "A", "etc", "Etc", "x_1", "42", ".", ". ", "!", "?", " ",
         "\r\n", "\r\n\r\n", "\n", "\r", "\t", "\xc3\xa9", "\"", "...", ".\r\n\r\n",
-        std::string(70, 'w'), std::string(70, ' '), ".\r\n" + std::string(9, ' ') + "\r\n\r\n"};
+        std::string(70, 'w'), std::string(70, ' '), ".\r\n" + std::string(9, ' ') + "\r\n\r\n",
+        "Mr.xwv"};
     const std::vector<AbbreviationList> lists = {
         BuiltInAbbreviations(),
         listOf({}),
         listOf({"e.g.", "e.", "E.g.", "etc.", "Etc.", "a.m.", "A.D.", "U.S.", "U.S.A."}),
         // No non-word byte, line breaks inside, a space, a word byte after the period.
-        listOf({"Mr", "e.\r\ng.", "Mr\r\n.", "et al.", "x_1.4", std::string(70, 'w') + "."}),
+        // An entry that ends inside a word leaves the rest of it as the next word.
+        listOf({"Mr", "e.\r\ng.", "Mr\r\n.", "et al.", "x_1.4", std::string(70, 'w') + ".",
+                "Mr.xw", "e.g"}),
     };
     for (int round = 0; round < 400; ++round) {
         std::string text;
