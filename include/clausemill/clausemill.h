@@ -1,0 +1,27 @@
+#pragma once
+// Clausemill's library in one include: the word scanner and its character classes, the
+// abbreviation list and the abbreviation step, text-file reading, the parse records of a whole
+// text and their renderings (the report, the other output formats, the summary), the parse run
+// into a report pane and the in-memory pane, the display rule and the sample text.
+//
+// Link Clausemill::report (CMake; it brings Clausemill::parsing) or `pkg-config --libs
+// clausemill`, and compile as C++20 or later. Everything is in namespace clausemill.
+
+#include <clausemill/version.h>
+
+#include <clausemill/parsing/abbreviation_list.h>
+#include <clausemill/parsing/abbreviation_resolver.h>
+#include <clausemill/parsing/char_classes.h>
+#include <clausemill/parsing/text_file.h>
+#include <clausemill/parsing/word_scanner.h>
+
+#include <clausemill/report/display_rule.h>
+#include <clausemill/report/format_runs.h>
+#include <clausemill/report/memory_report_pane.h>
+#include <clausemill/report/parse_run.h>
+#include <clausemill/report/record_scanner.h>
+#include <clausemill/report/rendering.h>
+#include <clausemill/report/report_pane.h>
+#include <clausemill/report/report_text.h>
+#include <clausemill/report/sample_text.h>
+#include <clausemill/report/word_record.h>
