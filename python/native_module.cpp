@@ -1,0 +1,556 @@
+// The native part of the Python package clausemill: the parse of a text from Python, as the
+// window and the command line parse it, through the record stream and renderings of report/.
+//
+// A text from Python is a str (any characters, lone surrogates included) or bytes (decoded as a
+// text file is). The parse needs CR LF line breaks, so a lone LF or CR is widened to CR LF for
+// the parse, and every offset handed back is mapped to an index of the str the caller gave (or,
+// for bytes, of decode(bytes)), counting such a break as the one character it is there.
+
+#include <Python.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "parsing/abbreviation_list.h"
+#include "parsing/text_file.h"
+#include "report/record_scanner.h"
+#include "report/rendering.h"
+#include "report/report_text.h"
+#include "report/sample_text.h"
+
+namespace py = pybind11;
+
+namespace clausemill {
+namespace {
+
+// ---- Texts ----
+
+/// UTF-8 of a str; a lone surrogate is carried as its three-byte form, so every character of
+/// the str is one character of the parsed text and comes back unchanged.
+std::string utf8Of(PyObject* str) {
+    Py_ssize_t size = 0;
+    if (const char* utf8 = PyUnicode_AsUTF8AndSize(str, &size)) {
+        return std::string(utf8, static_cast<std::size_t>(size));
+    }
+    PyErr_Clear();
+    const py::object bytes =
+        py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(str, "utf-8", "surrogatepass"));
+    if (!bytes) throw py::error_already_set();
+    return std::string(PyBytes_AS_STRING(bytes.ptr()),
+                       static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+}
+
+/// A str from UTF-8 made by utf8Of or by the decoding of text files.
+py::str strOf(std::string_view utf8) {
+    PyObject* str = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()),
+                                         "surrogatepass");
+    if (str == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(str);
+}
+
+bool isBytesLike(const py::handle& value) { return PyObject_CheckBuffer(value.ptr()) != 0; }
+
+/// The bytes of a bytes-like object (bytes, bytearray, memoryview, ...).
+std::string bytesOf(const py::handle& value) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(value.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    std::string bytes(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+    PyBuffer_Release(&view);
+    return bytes;
+}
+
+/// What the parse takes, and what maps its positions back to the caller's characters.
+struct ParsedText {
+    std::string decoded;  // the caller's text as UTF-8, line breaks as given
+    std::string text;     // what the parse reads: line breaks as CR LF
+    std::vector<std::int64_t> widened;  // see WidenedLineBreaks
+    bool fromBytes = false;
+};
+
+ParsedText parsedTextOf(const py::handle& value) {
+    ParsedText parsed;
+    if (PyUnicode_Check(value.ptr())) {
+        parsed.decoded = utf8Of(value.ptr());
+    } else if (isBytesLike(value)) {
+        parsed.decoded = DecodeTextBytes(bytesOf(value));
+        parsed.fromBytes = true;
+    } else {
+        throw py::type_error("text must be str or bytes, not " +
+                             std::string(Py_TYPE(value.ptr())->tp_name));
+    }
+    parsed.widened = WidenedLineBreaks(parsed.decoded);
+    if (parsed.widened.empty()) {
+        parsed.text = parsed.decoded;
+    } else {
+        parsed.text = NormalizeLineBreaks(parsed.decoded);
+    }
+    // The scanner's positions are 32-bit.
+    if (parsed.text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw py::value_error("text too long: at most 2147483647 bytes of UTF-8 (line breaks "
+                              "counted as CR LF) are parsed at once");
+    }
+    return parsed;
+}
+
+// ---- Abbreviation lists ----
+
+/// An abbreviation list as Python holds it: the entries in the order given (what a pickle
+/// keeps, since sorting them again gives the very same order), the sorted list the parse
+/// reads, and the filter of entry starts every parse with it shares.
+struct Abbreviations {
+    std::vector<std::string> given;
+    AbbreviationList sorted;
+    std::shared_ptr<const AbbreviationStarts> starts;
+    std::optional<std::string> source;  // "built-in", the file read, or none
+
+    void assign(std::vector<std::string> entries) {
+        given = std::move(entries);
+        sorted.Clear();
+        for (const std::string& entry : given) sorted.Append(entry);
+        sorted.Sort();
+        starts = std::make_shared<const AbbreviationStarts>(sorted);
+    }
+};
+
+std::shared_ptr<Abbreviations> builtInAbbreviations() {
+    static const std::shared_ptr<Abbreviations> builtIn = [] {
+        auto list = std::make_shared<Abbreviations>();
+        list->assign(std::vector<std::string>(DefaultAbbreviations.begin(),
+                                              DefaultAbbreviations.end()));
+        list->source = "built-in";
+        return list;
+    }();
+    return builtIn;
+}
+
+std::vector<std::string> entriesOf(const py::handle& iterable) {
+    if (PyUnicode_Check(iterable.ptr()) || isBytesLike(iterable)) {
+        throw py::type_error("abbreviations must be an iterable of str entries, not one "
+                             "text; AbbreviationList.from_file(path) reads a file");
+    }
+    std::vector<std::string> entries;
+    for (const py::handle entry : py::iter(iterable)) {
+        if (!PyUnicode_Check(entry.ptr())) {
+            throw py::type_error("an abbreviation entry must be str, not " +
+                                 std::string(Py_TYPE(entry.ptr())->tp_name));
+        }
+        entries.push_back(utf8Of(entry.ptr()));
+    }
+    return entries;
+}
+
+/// The list a call was given: None for the built-in entries, an AbbreviationList, or any
+/// iterable of str.
+std::shared_ptr<Abbreviations> abbreviationsOf(const py::handle& value) {
+    if (value.is_none()) return builtInAbbreviations();
+    if (py::isinstance<Abbreviations>(value)) return value.cast<std::shared_ptr<Abbreviations>>();
+    auto list = std::make_shared<Abbreviations>();
+    list->assign(entriesOf(value));
+    return list;
+}
+
+std::shared_ptr<Abbreviations> abbreviationsFromFile(const py::object& path) {
+    const py::object fspath = py::module_::import("os").attr("fsdecode")(path);
+    const std::string name = fspath.cast<std::string>();
+    AbbreviationList lines;
+    {
+        py::gil_scoped_release unlocked;
+        lines.LoadFromFile(name);
+    }
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(lines.Count()));
+    for (std::int32_t k = 0; k < lines.Count(); ++k) entries.push_back(lines[k]);
+    auto list = std::make_shared<Abbreviations>();
+    list->assign(std::move(entries));
+    list->source = name;
+    return list;
+}
+
+// ---- Records ----
+
+/// A record's bounds as indices of the caller's characters.
+struct CharacterSpan {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+/// Walks records in order and counts the characters before each bound: UTF-8 characters once,
+/// a widened line break (two bytes of the parsed text) once.
+class CharacterCursor {
+public:
+    CharacterCursor(std::string_view text, std::span<const std::int64_t> widened)
+        : text_(text), widened_(widened) {}
+
+    CharacterSpan Of(const WordRecord& record) {
+        CharacterSpan span;
+        span.start = advanceTo(record.start);
+        span.end = advanceTo(record.end());
+        return span;
+    }
+
+private:
+    std::int64_t advanceTo(std::int64_t to) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        for (; at_ < to; ++at_) characters_ += (bytes[at_] & 0xC0) != 0x80;
+        // A widened break lies inside a delimiter run, never across a record's bounds.
+        while (next_ < widened_.size() && widened_[next_] < to) {
+            --characters_;
+            ++next_;
+        }
+        return characters_;
+    }
+
+    std::string_view text_;
+    std::span<const std::int64_t> widened_;
+    std::int64_t characters_ = 0;
+    std::int64_t at_ = 0;
+    std::size_t next_ = 0;
+};
+
+/// Walks the parse of a text and hands consume(records, spans) the records in batches of some
+/// thousand words, each with its bounds in characters of the caller's text.
+template <class Consume>
+void walkRecords(const ParsedText& parsed, const Abbreviations& abbreviations, Consume consume) {
+    RecordScanner scanner(parsed.text, abbreviations.sorted, abbreviations.starts);
+    CharacterCursor cursor(parsed.text, parsed.widened);
+    std::vector<WordRecord> records(8192);
+    std::vector<CharacterSpan> spans(records.size());
+    while (const std::size_t count = scanner.Next(records)) {
+        for (std::size_t k = 0; k < count; ++k) spans[k] = cursor.Of(records[k]);
+        consume(std::span<const WordRecord>(records.data(), count),
+                std::span<const CharacterSpan>(spans.data(), count));
+    }
+}
+
+// The record type: a named tuple made by the C API (a struct sequence), so a book's hundreds of
+// thousands of records cost one allocation each. Its fields are those of --format=jsonl.
+PyStructSequence_Field kWordFields[] = {
+    {"paragraph", "the paragraph's number, from 1"},
+    {"sentence", "the sentence's number within its paragraph, from 1"},
+    {"word", "the word as the abbreviation step leaves it ('Mr.', 'e.g.')"},
+    {"delimiters", "the delimiters after the word, without line breaks"},
+    {"start", "index of the word's first character in the text"},
+    {"end", "index just past the word's delimiters, line breaks included"},
+    {"eos", "whether the word ends its sentence"},
+    {"eop", "whether the word ends its paragraph"},
+    {nullptr, nullptr}};
+constexpr int kWordFieldCount = 8;
+PyStructSequence_Desc kWordDesc = {
+    "clausemill.Word",
+    "One word of a parse, with the delimiters after it: the fields of clausemill-report "
+    "--format=jsonl, offsets as indices of the text given.",
+    kWordFields, kWordFieldCount};
+PyTypeObject* wordType = nullptr;
+
+/// Makes the records' str objects. A text repeats its words and delimiter runs over and over,
+/// so each distinct one is made once and shared by the records that hold it; one too long to
+/// recur is made afresh.
+class StrCache {
+public:
+    ~StrCache() {
+        for (auto& [bytes, str] : made_) Py_DECREF(str);
+    }
+    /// A new reference to the str of the UTF-8 bytes.
+    PyObject* Of(std::string_view utf8) {
+        if (utf8.size() > kLongest) return strOf(utf8).release().ptr();
+        auto at = made_.find(utf8);
+        if (at == made_.end()) {
+            at = made_.emplace(std::string(utf8), strOf(utf8).release().ptr()).first;
+        }
+        Py_INCREF(at->second);
+        return at->second;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 24;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const {
+            return std::hash<std::string_view>{}(bytes);
+        }
+    };
+    std::unordered_map<std::string, PyObject*, Hash, std::equal_to<>> made_;
+};
+
+/// Appends a Word for each record to words; needs the GIL.
+void appendWords(py::list& words, const ParsedText& parsed, std::span<const WordRecord> records,
+                 std::span<const CharacterSpan> spans, StrCache& strs) {
+    std::string delims;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const WordRecord& record = records[k];
+        delims.clear();
+        AppendDelims(delims, record.run(parsed.text));
+        PyObject* word = PyStructSequence_New(wordType);
+        if (word == nullptr) throw py::error_already_set();
+        const py::object owned = py::reinterpret_steal<py::object>(word);
+        PyStructSequence_SetItem(word, 0, PyLong_FromLongLong(record.paragraph));
+        PyStructSequence_SetItem(word, 1, PyLong_FromLongLong(record.sentence));
+        PyStructSequence_SetItem(word, 2, strs.Of(record.word(parsed.text)));
+        PyStructSequence_SetItem(word, 3, strs.Of(delims));
+        PyStructSequence_SetItem(word, 4, PyLong_FromLongLong(spans[k].start));
+        PyStructSequence_SetItem(word, 5, PyLong_FromLongLong(spans[k].end));
+        PyStructSequence_SetItem(word, 6, py::bool_(record.eos).release().ptr());
+        PyStructSequence_SetItem(word, 7, py::bool_(record.eop).release().ptr());
+        for (Py_ssize_t field = 0; field < kWordFieldCount; ++field) {
+            if (PyStructSequence_GetItem(word, field) == nullptr) throw py::error_already_set();
+        }
+        // A record holds only numbers, str and bool, so it is never part of a cycle: the
+        // collector need not look at the millions a book makes.
+        PyObject_GC_UnTrack(word);
+        words.append(owned);
+    }
+}
+
+// ---- The calls ----
+
+py::list scan(const py::object& text, const py::object& abbreviations) {
+    const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
+    const ParsedText parsed = parsedTextOf(text);
+    py::list words;
+    StrCache strs;
+    {
+        // The parse runs without the GIL; each batch's records are made with it.
+        py::gil_scoped_release unlocked;
+        walkRecords(parsed, *list,
+                    [&](std::span<const WordRecord> records,
+                        std::span<const CharacterSpan> spans) {
+                        const py::gil_scoped_acquire locked;
+                        appendWords(words, parsed, records, spans, strs);
+                    });
+    }
+    return words;
+}
+
+/// Whitespace a sentence does not end in, as --format=sentences trims it.
+bool isTrailingSpace(Py_UCS4 c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+py::list sentences(const py::object& text, const py::object& abbreviations) {
+    const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
+    const ParsedText parsed = parsedTextOf(text);
+    // Each sentence from its first word to the end of its last word's delimiters, in
+    // characters of the caller's text.
+    std::vector<std::pair<std::int64_t, std::int64_t>> bounds;
+    {
+        py::gil_scoped_release unlocked;
+        std::int64_t start = -1;  // of the open sentence's first word
+        std::int64_t end = 0;     // of the last word's delimiters
+        walkRecords(parsed, *list,
+                    [&](std::span<const WordRecord> records, std::span<const CharacterSpan> spans) {
+                        for (std::size_t k = 0; k < records.size(); ++k) {
+                            if (start < 0) start = spans[k].start;
+                            end = spans[k].end;
+                            if (records[k].eos) {
+                                bounds.emplace_back(start, end);
+                                start = -1;
+                            }
+                        }
+                    });
+        if (start >= 0) bounds.emplace_back(start, end);  // the text ends inside a sentence
+    }
+    const py::str source =
+        parsed.fromBytes ? strOf(parsed.decoded) : py::reinterpret_borrow<py::str>(text);
+    py::list out(bounds.size());
+    for (std::size_t k = 0; k < bounds.size(); ++k) {
+        auto [start, end] = bounds[k];
+        while (end > start && isTrailingSpace(PyUnicode_ReadChar(source.ptr(), end - 1))) --end;
+        PyObject* sentence = PyUnicode_Substring(source.ptr(), start, end);
+        if (sentence == nullptr) throw py::error_already_set();
+        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(k), sentence);
+    }
+    return out;
+}
+
+py::str report(const py::object& text, const py::object& abbreviations) {
+    const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
+    const ParsedText parsed = parsedTextOf(text);
+    std::string out;
+    {
+        py::gil_scoped_release unlocked;
+        const std::unique_ptr<Rendering> rendering = MakeReportTextRendering(false);
+        RenderText(parsed.text, list->sorted, *rendering, parsed.widened,
+                   [&out](std::string_view piece) { out.append(piece); });
+    }
+    return strOf(out);
+}
+
+/// A rendering that writes nothing: RenderText then only sums the parse up.
+class SummaryOnly final : public Rendering {
+public:
+    void Begin(std::string&) override {}
+    void Piece(const PieceContext&, std::string_view, std::span<const WordRecord>,
+               std::string&) const override {}
+    void End(const ParseSummary&, std::string&) override {}
+};
+
+py::dict stats(const py::object& text, const py::object& abbreviations) {
+    const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
+    const ParsedText parsed = parsedTextOf(text);
+    ParseSummary summary;
+    {
+        py::gil_scoped_release unlocked;
+        SummaryOnly rendering;
+        summary = RenderText(parsed.text, list->sorted, rendering, parsed.widened,
+                             [](std::string_view) {});
+    }
+    py::dict lengths;
+    for (const auto& [length, count] : summary.SentenceLengths()) lengths[py::int_(length)] = count;
+    py::dict result;
+    result["paragraphs"] = summary.Paragraphs();
+    result["sentences"] = summary.Sentences();
+    result["words"] = summary.Words();
+    result["characters"] = summary.Characters();
+    result["words_per_sentence_mean"] = summary.MeanWordsPerSentence();
+    result["words_per_sentence_median"] = summary.MedianWordsPerSentence();
+    result["words_per_sentence_longest"] = summary.LongestSentence();
+    result["abbreviation_source"] = list->source ? py::object(py::str(*list->source)) : py::none();
+    result["abbreviation_entries"] = list->sorted.Count();
+    result["sentence_lengths"] = lengths;
+    return result;
+}
+
+py::str decode(const py::object& data) {
+    if (!isBytesLike(data)) {
+        throw py::type_error("data must be bytes, not " +
+                             std::string(Py_TYPE(data.ptr())->tp_name));
+    }
+    return strOf(DecodeTextBytes(bytesOf(data)));
+}
+
+}  // namespace
+}  // namespace clausemill
+
+PYBIND11_MODULE(_clausemill, module) {
+    using namespace clausemill;
+    module.doc() = "The native part of the clausemill package; use clausemill itself.";
+    module.attr("__version__") = CLAUSEMILL_VERSION;
+
+    // Named as the package exports them, so they print and pickle as clausemill.X.
+    py::register_exception<FileOpenError>(module, "FileOpenError", PyExc_OSError)
+        .attr("__module__") = "clausemill";
+
+    wordType = PyStructSequence_NewType(&kWordDesc);
+    if (wordType == nullptr) throw py::error_already_set();
+    py::object wordClass = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(wordType));
+    py::tuple fields(kWordFieldCount);
+    for (int k = 0; k < kWordFieldCount; ++k) fields[k] = py::str(kWordFields[k].name);
+    wordClass.attr("_fields") = fields;
+    wordClass.attr("_asdict") = py::cpp_function(
+        [fields](const py::object& self) {
+            py::dict asDict;
+            for (std::size_t k = 0; k < fields.size(); ++k) asDict[fields[k]] = self[py::int_(k)];
+            return asDict;
+        },
+        py::is_method(wordClass), "The fields as a dict, as a line of --format=jsonl reads.");
+    wordClass.attr("__module__") = "clausemill";
+    module.attr("Word") = wordClass;
+    Py_INCREF(wordType);  // the module keeps the type for the records it makes
+
+    py::tuple defaults(DefaultAbbreviations.size());
+    for (std::size_t k = 0; k < DefaultAbbreviations.size(); ++k) {
+        defaults[k] = py::str(std::string(DefaultAbbreviations[k]));
+    }
+    module.attr("DEFAULT_ABBREVIATIONS") = defaults;
+    module.attr("SAMPLE_TEXT") = strOf(SampleText());
+
+    py::class_<Abbreviations, std::shared_ptr<Abbreviations>> abbreviationList(
+        module, "AbbreviationList",
+        "An abbreviation list, sorted as the window sorts it: ASCII letters without case, "
+        "punctuation before digits before letters before other characters, a text before the "
+        "longer ones it begins. Entries match the text exactly, case included. Immutable.");
+    abbreviationList.attr("__module__") = "clausemill";
+    abbreviationList
+        .def(py::init([](const py::object& entries) {
+                 auto list = std::make_shared<Abbreviations>();
+                 if (!entries.is_none()) list->assign(entriesOf(entries));
+                 return list;
+             }),
+             py::arg("entries") = py::none(),
+             "The entries of an iterable of str, kept as given (duplicates included), sorted.")
+        .def_static("from_file", &abbreviationsFromFile, py::arg("path"),
+                    "The lines of a text file, one entry a line, decoded as a text file is; "
+                    "raises FileOpenError (an OSError) when it cannot be read.")
+        .def_property_readonly(
+            "source",
+            [](const Abbreviations& list) -> py::object {
+                return list.source ? py::object(py::str(*list.source)) : py::none();
+            },
+            "'built-in', the file read, or None for entries given.")
+        .def("__len__", [](const Abbreviations& list) { return list.sorted.Count(); })
+        .def("__getitem__",
+             [](const Abbreviations& list, std::int64_t index) {
+                 const std::int64_t count = list.sorted.Count();
+                 if (index < 0) index += count;
+                 if (index < 0 || index >= count) throw py::index_error("entry index out of range");
+                 return strOf(list.sorted[static_cast<std::int32_t>(index)]);
+             })
+        .def("__contains__",
+             [](const Abbreviations& list, const py::object& entry) {
+                 if (!PyUnicode_Check(entry.ptr())) return false;
+                 // Find compares without case; the resolver matches with case.
+                 const std::string key = utf8Of(entry.ptr());
+                 std::int32_t index = 0;
+                 if (!list.sorted.Find(key, index)) return false;
+                 for (std::int32_t k = index; k < list.sorted.Count(); ++k) {
+                     if (CompareAbbreviations(list.sorted[k], key) != 0) break;
+                     if (list.sorted[k] == key) return true;
+                 }
+                 for (std::int32_t k = index - 1; k >= 0; --k) {
+                     if (CompareAbbreviations(list.sorted[k], key) != 0) break;
+                     if (list.sorted[k] == key) return true;
+                 }
+                 return false;
+             })
+        .def("__eq__",
+             [](const Abbreviations& list, const py::object& other) -> py::object {
+                 if (!py::isinstance<Abbreviations>(other)) {
+                     return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                 }
+                 const auto& that = other.cast<const Abbreviations&>();
+                 if (that.sorted.Count() != list.sorted.Count()) return py::bool_(false);
+                 for (std::int32_t k = 0; k < list.sorted.Count(); ++k) {
+                     if (list.sorted[k] != that.sorted[k]) return py::bool_(false);
+                 }
+                 return py::bool_(true);
+             })
+        .def("__repr__",
+             [](const Abbreviations& list) {
+                 py::list entries;
+                 for (std::int32_t k = 0; k < list.sorted.Count(); ++k) {
+                     entries.append(strOf(list.sorted[k]));
+                 }
+                 return "AbbreviationList(" + py::repr(entries).cast<std::string>() + ")";
+             })
+        .def(py::pickle(
+            [](const Abbreviations& list) {
+                py::list given;
+                for (const std::string& entry : list.given) given.append(strOf(entry));
+                return py::make_tuple(given, list.source ? py::object(py::str(*list.source))
+                                                         : py::none());
+            },
+            [](const py::tuple& state) {
+                auto list = std::make_shared<Abbreviations>();
+                list->assign(entriesOf(state[0]));
+                if (!state[1].is_none()) list->source = state[1].cast<std::string>();
+                return list;
+            }));
+
+    // The package's own functions (clausemill/__init__.py) wrap these, with their documentation.
+    module.def("scan", &scan);
+    module.def("sentences", &sentences);
+    module.def("report", &report);
+    module.def("stats", &stats);
+    module.def("decode", &decode);
+}
