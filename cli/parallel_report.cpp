@@ -7,6 +7,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -190,7 +191,34 @@ struct Link {
 
 struct RenderedPiece {
     std::string output;
+    std::vector<WordRecord> records;
     ParseSummary summary;
+};
+
+/// Buffers handed from piece to piece: a new piece's records and output would otherwise land
+/// on fresh pages, and the kernel clears every page before it is first written.
+class BufferPool {
+public:
+    void take(RenderedPiece& into) {
+        const std::lock_guard lock(mutex_);
+        if (outputs_.empty()) return;
+        into.output = std::move(outputs_.back());
+        into.records = std::move(records_.back());
+        outputs_.pop_back();
+        records_.pop_back();
+    }
+    void give(RenderedPiece& from) {
+        from.output.clear();
+        from.records.clear();
+        const std::lock_guard lock(mutex_);
+        outputs_.push_back(std::move(from.output));
+        records_.push_back(std::move(from.records));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> outputs_;
+    std::vector<std::vector<WordRecord>> records_;
 };
 
 /// One piece on its own thread: scanned with its own numbering, then, once the piece before
@@ -199,10 +227,13 @@ struct RenderedPiece {
 RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbreviations,
                           const std::shared_ptr<const AbbreviationStarts>& starts,
                           const Rendering& rendering, const std::shared_future<Link>& before,
-                          std::promise<Link>& after) {
+                          std::promise<Link>& after, BufferPool& pool) {
     bool handedOn = false;
     try {
-        std::vector<WordRecord> records(piece.text.size() / 6 + 16);  // a word every 6 bytes
+        RenderedPiece rendered;
+        pool.take(rendered);
+        std::vector<WordRecord>& records = rendered.records;
+        records.resize(piece.text.size() / 6 + 16);  // prose has a word every six bytes
         RecordScanner scanner(piece.text, abbreviations, starts);
         std::size_t count = 0;
         while (true) {
@@ -224,7 +255,6 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
                              start.codePoints + codePoints});
         handedOn = true;
 
-        RenderedPiece rendered;
         rendered.summary.Add(records);
         rendered.summary.AddCharacters(codePoints);
         // Coloured prose makes about 5.6 bytes of report a byte; only what is written is touched.
@@ -273,18 +303,20 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
         std::promise<Link> first;
         first.set_value(Link{});
         std::shared_future<Link> before = first.get_future().share();
+        BufferPool pool;
         auto writeOldest = [&] {
             RenderedPiece rendered = running.front().get();
             running.pop_front();
             summary.Merge(rendered.summary);
             if (!rendered.output.empty()) sink(rendered.output);
+            pool.give(rendered);
         };
         while (std::optional<TextPiece> next = cutter.next()) {
             auto piece = std::make_shared<const TextPiece>(std::move(*next));
             auto after = std::make_shared<std::promise<Link>>();
             std::shared_future<Link> following = after->get_future().share();
             running.push_back(std::async(std::launch::async, [&, piece, before, after] {
-                return renderPiece(*piece, abbreviations, starts, rendering, before, *after);
+                return renderPiece(*piece, abbreviations, starts, rendering, before, *after, pool);
             }));
             before = following;
             if (running.size() >= window) writeOldest();
