@@ -347,8 +347,10 @@ private:
 
 class DecodingStream : public TextStream {
 public:
-    DecodingStream(std::unique_ptr<ByteSource> source, Encoding encoding, std::string head)
-        : source_(std::move(source)), decoder_(encoding), head_(std::move(head)) {}
+    DecodingStream(std::unique_ptr<ByteSource> source, Encoding encoding, std::string head,
+                   LineBreaks lineBreaks = {})
+        : source_(std::move(source)), decoder_(encoding), lineBreaks_(lineBreaks),
+          head_(std::move(head)) {}
 
     bool Read(std::string& text, std::vector<std::int64_t>& widened) override {
         const std::size_t before = text.size();
@@ -384,6 +386,173 @@ private:
     bool finished_ = false;
 };
 
+/// Feeds a text's bytes (not UTF-16) to the check up to its end, the first NUL; returns
+/// whether the end was met within bytes.
+bool checkUpToNul(std::string_view bytes, Utf8Check& check) {
+    const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+    if (nul) bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    check.feed(bytes);
+    return nul != nullptr;
+}
+
+/// One source after the other.
+class ChainSource : public ByteSource {
+public:
+    ChainSource(std::unique_ptr<ByteSource> first, std::unique_ptr<ByteSource> second)
+        : first_(std::move(first)), second_(std::move(second)) {}
+    std::size_t read(char* out, std::size_t size) override {
+        if (first_) {
+            if (const std::size_t got = first_->read(out, size)) return got;
+            first_.reset();
+        }
+        return second_->read(out, size);
+    }
+
+private:
+    std::unique_ptr<ByteSource> first_;
+    std::unique_ptr<ByteSource> second_;
+};
+
+int openSpillFile();
+void writeAll(int fd, std::string_view bytes);
+
+/// Bytes kept while the encoding is unsettled: in memory up to a limit, beyond it in an
+/// unlinked temporary file.
+class Spill {
+public:
+    explicit Spill(std::size_t memoryLimit) : limit_(memoryLimit) {}
+    void append(std::string_view bytes) {
+        if (fd_ < 0 && memory_.size() + bytes.size() <= limit_) {
+            memory_.append(bytes);
+            return;
+        }
+        if (fd_ < 0) {
+            fd_ = openSpillFile();
+            file_ = std::make_unique<DescriptorSource>(fd_, true, "a temporary file");
+            writeAll(fd_, memory_);
+            memory_ = std::string();
+        }
+        writeAll(fd_, bytes);
+    }
+    /// What was kept, read from its start.
+    std::unique_ptr<ByteSource> source() {
+        if (fd_ < 0) return std::make_unique<MemorySource>(std::move(memory_), 0);
+        if (::lseek(fd_, 0, SEEK_SET) < 0) {
+            throw std::system_error(errno, std::generic_category(), "Cannot read a temporary file");
+        }
+        return std::move(file_);
+    }
+
+private:
+    std::size_t limit_;
+    std::string memory_;
+    int fd_ = -1;
+    std::unique_ptr<DescriptorSource> file_;
+};
+
+/// The first byte from from on that is not ASCII or is NUL, or the end.
+std::size_t nextUndecided(std::string_view bytes, std::size_t from) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = from;
+#if defined(__SSE2__)
+    while (bytes.size() - i >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int stop = _mm_movemask_epi8(chunk) |
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
+        if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+        i += 16;
+    }
+#endif
+    while (i < bytes.size() && p[i] != 0 && p[i] < 0x80) ++i;
+    return i;
+}
+
+/// A stream whose encoding is not known yet (no UTF-16 mark). ASCII reads the same as UTF-8
+/// and as Windows-1252, so the text is handed on as it comes while it is ASCII. From the first
+/// other byte on it is kept aside while it is checked: up to the text's end when it stays
+/// UTF-8, or up to the first byte that is not, which settles Windows-1252 for the rest. An
+/// English text on a pipe is thus never kept at all.
+class AsciiFirstStream : public TextStream {
+public:
+    AsciiFirstStream(std::unique_ptr<ByteSource> source, std::string head, std::size_t settleBytes)
+        : source_(std::move(source)), head_(std::move(head)), settleBytes_(settleBytes) {}
+
+    bool Read(std::string& text, std::vector<std::int64_t>& widened) override {
+        const std::size_t before = text.size();
+        while (!rest_ && !finished_ && text.size() == before) readAscii(text, widened);
+        if (rest_ && text.size() == before) return rest_->Read(text, widened);
+        return text.size() > before;
+    }
+
+private:
+    void readAscii(std::string& text, std::vector<std::int64_t>& widened) {
+        std::string_view block;
+        if (!head_.empty()) {
+            block = head_;
+        } else {
+            buffer_.resize(blockBytes_);
+            block = std::string_view(buffer_.data(), source_->read(buffer_.data(), buffer_.size()));
+            if (block.empty()) {
+                lineBreaks_.finish(text, widened);
+                finished_ = true;
+                return;
+            }
+        }
+        const std::size_t stop = nextUndecided(block, 0);
+        lineBreaks_.feed(block.substr(0, stop), text, widened);
+        if (stop == block.size()) {
+            head_.clear();
+            return;
+        }
+        if (block[stop] == '\0') {  // the text ends here
+            lineBreaks_.finish(text, widened);
+            finished_ = true;
+            return;
+        }
+        settle(block.substr(stop));
+        head_.clear();
+    }
+
+    /// Keeps the text from its first byte that is not ASCII on until its encoding is known.
+    void settle(std::string_view first) {
+        Spill spill(settleBytes_);
+        Utf8Check check;
+        bool ended = checkUpToNul(first, check);
+        spill.append(first.substr(0, std::min(first.find('\0'), first.size())));
+        std::string block(settleBytes_, '\0');
+        while (!ended && check.possible()) {
+            const std::size_t got = source_->read(block.data(), block.size());
+            if (got == 0) break;
+            std::string_view bytes(block.data(), got);
+            ended = checkUpToNul(bytes, check);
+            spill.append(bytes.substr(0, std::min(bytes.find('\0'), bytes.size())));
+        }
+        if (check.possible() && check.valid()) {
+            rest_ = std::make_unique<DecodingStream>(spill.source(), Encoding::Utf8, std::string(),
+                                                     lineBreaks_);
+        } else {
+            // Not UTF-8 (or cut short in a sequence): Windows-1252 for what was kept and for
+            // the rest, read on where the check stopped.
+            std::unique_ptr<ByteSource> kept = spill.source();
+            std::unique_ptr<ByteSource> rest = ended ? nullptr : std::move(source_);
+            std::unique_ptr<ByteSource> all =
+                rest ? std::make_unique<ChainSource>(std::move(kept), std::move(rest))
+                     : std::move(kept);
+            rest_ = std::make_unique<DecodingStream>(std::move(all), Encoding::Windows1252,
+                                                     std::string(), lineBreaks_);
+        }
+        rest_->SetBlockBytes(blockBytes_);
+    }
+
+    std::unique_ptr<ByteSource> source_;
+    std::string head_;
+    std::size_t settleBytes_;
+    LineBreaks lineBreaks_;
+    std::string buffer_;
+    std::unique_ptr<TextStream> rest_;
+    bool finished_ = false;
+};
+
 /// The encoding a byte-order mark names, and its length; none for UTF-8 or Windows-1252 yet.
 struct Mark {
     bool utf16 = false;
@@ -396,15 +565,6 @@ Mark markOf(std::string_view head) {
     if (head.starts_with("\xFE\xFF")) return {true, Encoding::Utf16BigEndian, 2};
     if (head.starts_with("\xEF\xBB\xBF")) return {false, Encoding::Utf8, 3};
     return {};
-}
-
-/// Feeds a text's bytes (not UTF-16) to the check up to its end, the first NUL; returns
-/// whether the end was met within bytes.
-bool checkUpToNul(std::string_view bytes, Utf8Check& check) {
-    const void* nul = std::memchr(bytes.data(), 0, bytes.size());
-    if (nul) bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
-    check.feed(bytes);
-    return nul != nullptr;
 }
 
 /// Reads up to size bytes, fewer only at the end.
@@ -504,40 +664,12 @@ std::unique_ptr<TextStream> TextStream::OpenDescriptor(int fd, std::string name,
                                                        std::size_t settleBytes) {
     auto source = std::make_unique<DescriptorSource>(fd, false, name);
     const std::size_t block = std::max<std::size_t>(settleBytes, 4);
-    std::string head = readHead(*source, block);
-    const bool shortStream = head.size() < block;
+    // Enough bytes to see a byte-order mark; the rest of the head is text.
+    std::string head = readHead(*source, 3);
     const Mark mark = markOf(head);
     head.erase(0, mark.length);
     if (mark.utf16) return std::make_unique<DecodingStream>(std::move(source), mark.encoding, std::move(head));
-
-    Utf8Check check;
-    const bool ended = checkUpToNul(head, check) || shortStream;
-    if (ended || !check.possible()) {
-        // Settled by what was read: decode it, then read on where it stopped.
-        const Encoding encoding = check.valid() ? Encoding::Utf8 : Encoding::Windows1252;
-        return std::make_unique<DecodingStream>(std::move(source), encoding, std::move(head));
-    }
-    // Valid so far and too long to hold: the text goes to a temporary file while it is
-    // checked, up to its end.
-    const int spill = openSpillFile();
-    auto spilled = std::make_unique<DescriptorSource>(spill, true, "a temporary file");
-    writeAll(spill, head);
-    head = std::string();
-    std::string buffer(block, '\0');
-    while (true) {
-        const std::size_t got = source->read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        std::string_view bytes(buffer.data(), got);
-        const bool nul = checkUpToNul(bytes, check);
-        if (nul) bytes = bytes.substr(0, bytes.find('\0'));
-        writeAll(spill, bytes);
-        if (nul) break;
-    }
-    if (::lseek(spill, 0, SEEK_SET) < 0) {
-        throw std::system_error(errno, std::generic_category(), "Cannot read a temporary file");
-    }
-    const Encoding encoding = check.valid() ? Encoding::Utf8 : Encoding::Windows1252;
-    return std::make_unique<DecodingStream>(std::move(spilled), encoding, std::string());
+    return std::make_unique<AsciiFirstStream>(std::move(source), std::move(head), block);
 }
 
 }  // namespace clausemill
