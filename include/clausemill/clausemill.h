@@ -1,8 +1,9 @@
 #pragma once
 // Clausemill's library in one include: the word scanner and its character classes, the
-// abbreviation list and the abbreviation step, text-file reading, the parse records of a whole
-// text and their renderings (the report, the other output formats, the summary), the parse run
-// into a report pane and the in-memory pane, the display rule and the sample text.
+// abbreviation list and the abbreviation step, reading text files whole or a stretch at a time,
+// the parse records of a text and their renderings (the report, the other output formats, the
+// summary), the parse run into a report pane and the in-memory pane, the display rule and the
+// sample text.
 //
 // Link Clausemill::report (CMake; it brings Clausemill::parsing) or `pkg-config --libs
 // clausemill`, and compile as C++20 or later. Everything is in namespace clausemill.
@@ -13,6 +14,7 @@
 #include <clausemill/parsing/abbreviation_resolver.h>
 #include <clausemill/parsing/char_classes.h>
 #include <clausemill/parsing/text_file.h>
+#include <clausemill/parsing/text_stream.h>
 #include <clausemill/parsing/word_scanner.h>
 
 #include <clausemill/report/display_rule.h>

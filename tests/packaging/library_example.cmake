@@ -2,7 +2,8 @@
 # would: the example built with find_package and with pkg-config, run on a letter and compared
 # with its sentences; then every installed header compiled on its own.
 # cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DLIBDIR= -DCXX= -DGENERATOR= -DPKG_CONFIG=
-#       -P library_example.cmake
+#       -DCXX_FLAGS= -P library_example.cmake
+# CXX_FLAGS are the build's own (the sanitizer build's libraries need its flags to link).
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -30,7 +31,8 @@ run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --component dev --prefix "${pref
 # find_package(Clausemill 2.0 REQUIRED) from the prefix only: no package registry, no build tree.
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/sentences" -B "${WORK_DIR}/cmake-build"
     -G "${GENERATOR}" -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
 run("${CMAKE_COMMAND}" --build "${WORK_DIR}/cmake-build")
 check_sentences("${WORK_DIR}/cmake-build/sentences")
 
@@ -42,7 +44,8 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "pkg-config knows no clausemill")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run("${CXX}" -std=c++20 -O2 -o "${WORK_DIR}/sentences-pc"
+separate_arguments(build_flags UNIX_COMMAND "${CXX_FLAGS}")
+run("${CXX}" -std=c++20 -O2 ${build_flags} -o "${WORK_DIR}/sentences-pc"
     "${SOURCE_DIR}/examples/sentences/sentences.cpp" ${flags})
 check_sentences("${WORK_DIR}/sentences-pc")
 
