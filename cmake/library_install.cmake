@@ -59,6 +59,13 @@ function(clausemill_install_library target)
 
   install(TARGETS ${target} EXPORT ClausemillTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  # A stripped install (cmake --install --strip, the Debian package) drops the archive's debug
+  # information, as Debian strips static libraries; the symbols stay.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${target}>\")
+    endif()" COMPONENT dev)
   install(FILES ${staged_headers}
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/clausemill/${folder} COMPONENT dev)
 endfunction()

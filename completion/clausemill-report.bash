@@ -1,0 +1,62 @@
+# bash completion for clausemill-report: its options, the values of --color, and files.
+# Installed as share/bash-completion/completions/clausemill-report; needs nothing but bash.
+# The lists below must match clausemill-report --help (a test holds them against it).
+
+_clausemill_report()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD-1]}
+    local options=$'--abbreviations\n--color=\n--help\n-h\n--version\n--\n-'
+    local colors='auto always never'
+    local option="" prefix="" k
+
+    # After "--" every argument is a file.
+    for ((k = 1; k < COMP_CWORD; k++)); do
+        if [[ ${COMP_WORDS[k]} == -- ]]; then
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(IFS=$'\n'; compgen -f -- "$cur"))
+            return
+        fi
+    done
+
+    # Bash splits "--color=al" at "=" when "=" is a word break (it is by default), so the
+    # option may be one or two words back; where it is not a break, cur holds it whole.
+    if [[ $cur == "=" && $prev == --* ]]; then
+        option=$prev
+        cur=""
+    elif [[ $prev == "=" ]] && ((COMP_CWORD >= 2)); then
+        option=${COMP_WORDS[COMP_CWORD-2]}
+    elif [[ $cur == --*=* ]]; then
+        option=${cur%%=*}
+        prefix="$option="
+        cur=${cur#*=}
+    elif [[ $prev == --abbreviations ]]; then
+        option=$prev
+    fi
+
+    local IFS=$'\n'
+    case $option in
+        --color)
+            COMPREPLY=($(compgen -W "${colors// /$'\n'}" -- "$cur"))
+            ;;
+        --abbreviations)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            ;;
+        *)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "$options" -- "$cur"))
+                # An option that takes its value after "=" goes on without a space.
+                [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] &&
+                    compopt -o nospace 2>/dev/null
+            else
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -f -- "$cur"))
+            fi
+            ;;
+    esac
+    if [[ -n $prefix ]]; then
+        COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+    fi
+}
+complete -F _clausemill_report clausemill-report
