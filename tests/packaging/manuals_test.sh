@@ -36,7 +36,7 @@ for pair in "$@"; do
     name=$(basename "$page")
     [[ -f $page ]] || { fail "$name: no such manual"; continue; }
     help=$("$program" --help) || { fail "$name: $program --help failed"; continue; }
-    text=$(mandoc -Tascii "$page" | col -b)
+    text=$(mandoc -Tascii "$page" | sed -e $'s/.\x08//g')
     told=$(options_in <<<"$help")
     manual=$(options_in <<<"$text")
     [[ $told == "$manual" ]] ||
