@@ -70,38 +70,90 @@ std::string bytesOf(const py::handle& value) {
     return bytes;
 }
 
-/// What the parse takes, and what maps its positions back to the caller's characters.
-struct ParsedText {
-    std::string decoded;  // the caller's text as UTF-8, line breaks as given
-    std::string text;     // what the parse reads: line breaks as CR LF
-    std::vector<std::int64_t> widened;  // see WidenedLineBreaks
-    bool fromBytes = false;
-};
-
-ParsedText parsedTextOf(const py::handle& value) {
-    ParsedText parsed;
-    if (PyUnicode_Check(value.ptr())) {
-        parsed.decoded = utf8Of(value.ptr());
-    } else if (isBytesLike(value)) {
-        parsed.decoded = DecodeTextBytes(bytesOf(value));
-        parsed.fromBytes = true;
-    } else {
-        throw py::type_error("text must be str or bytes, not " +
-                             std::string(Py_TYPE(value.ptr())->tp_name));
+/// Whether text holds a line break other than CR LF. Most texts hold none, and memchr tells so
+/// at memory speed; WidenedLineBreaks then need not walk them.
+bool holdsLoneLineBreak(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    auto next = [end](const char* from, char c) {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+    };
+    for (const char* lf = next(begin, '\n'); lf != nullptr; lf = next(lf + 1, '\n')) {
+        if (lf == begin || lf[-1] != '\r') return true;
     }
-    parsed.widened = WidenedLineBreaks(parsed.decoded);
-    if (parsed.widened.empty()) {
-        parsed.text = parsed.decoded;
-    } else {
-        parsed.text = NormalizeLineBreaks(parsed.decoded);
+    for (const char* cr = next(begin, '\r'); cr != nullptr; cr = next(cr + 1, '\r')) {
+        if (cr + 1 == end || cr[1] != '\n') return true;
     }
-    // The scanner's positions are 32-bit.
-    if (parsed.text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        throw py::value_error("text too long: at most 2147483647 bytes of UTF-8 (line breaks "
-                              "counted as CR LF) are parsed at once");
-    }
-    return parsed;
+    return false;
 }
+
+/// What the parse takes, and what maps its positions back to the caller's characters. Made in
+/// two steps: the constructor with the GIL (it only looks at the object), Prepare without it (the
+/// decoding and the line breaks, which walk the whole text). Views point into the caller's str
+/// or into this object, which therefore stays where it is made.
+class ParsedText {
+public:
+    explicit ParsedText(const py::handle& value)
+        : owner_(py::reinterpret_borrow<py::object>(value)) {
+        if (PyUnicode_Check(value.ptr())) {
+            Py_ssize_t size = 0;
+            if (const char* utf8 = PyUnicode_AsUTF8AndSize(value.ptr(), &size)) {
+                // The str's own UTF-8, kept by the str, which owner_ keeps.
+                decoded_ = std::string_view(utf8, static_cast<std::size_t>(size));
+            } else {
+                PyErr_Clear();
+                storage_ = utf8Of(value.ptr());
+                decoded_ = storage_;
+            }
+        } else if (isBytesLike(value)) {
+            storage_ = bytesOf(value);  // a copy: a bytearray may change once the GIL is let go
+            fromBytes_ = true;
+        } else {
+            throw py::type_error("text must be str or bytes, not " +
+                                 std::string(Py_TYPE(value.ptr())->tp_name));
+        }
+    }
+    ParsedText(const ParsedText&) = delete;
+    ParsedText& operator=(const ParsedText&) = delete;
+
+    /// Decodes bytes and widens lone line breaks; needs no GIL.
+    void Prepare() {
+        if (fromBytes_) {
+            storage_ = DecodeTextBytes(storage_);
+            decoded_ = storage_;
+        }
+        text_ = decoded_;
+        if (holdsLoneLineBreak(decoded_)) {
+            widened_ = WidenedLineBreaks(decoded_);
+            normalized_ = NormalizeLineBreaks(decoded_);
+            text_ = normalized_;
+        }
+        // The scanner's positions are 32-bit.
+        if (text_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            throw py::value_error("text too long: at most 2147483647 bytes of UTF-8 (line "
+                                  "breaks counted as CR LF) are parsed at once");
+        }
+    }
+
+    /// What the parse reads: the text with CR LF line breaks.
+    std::string_view Text() const { return text_; }
+    /// The offsets in Text() of the CR LF pairs that stand for one character (see
+    /// WidenedLineBreaks).
+    const std::vector<std::int64_t>& Widened() const { return widened_; }
+    /// The caller's str, or for bytes the str they decode to.
+    py::str Source() const {
+        return fromBytes_ ? strOf(decoded_) : py::reinterpret_borrow<py::str>(owner_);
+    }
+
+private:
+    py::object owner_;
+    bool fromBytes_ = false;
+    std::string storage_;       // the text's UTF-8 when it is not the str's own
+    std::string_view decoded_;  // the caller's text as UTF-8, line breaks as given
+    std::string normalized_;    // the text with widened line breaks, when it has lone ones
+    std::string_view text_;
+    std::vector<std::int64_t> widened_;
+};
 
 // ---- Abbreviation lists ----
 
@@ -222,8 +274,8 @@ private:
 /// thousand words, each with its bounds in characters of the caller's text.
 template <class Consume>
 void walkRecords(const ParsedText& parsed, const Abbreviations& abbreviations, Consume consume) {
-    RecordScanner scanner(parsed.text, abbreviations.sorted, abbreviations.starts);
-    CharacterCursor cursor(parsed.text, parsed.widened);
+    RecordScanner scanner(parsed.Text(), abbreviations.sorted, abbreviations.starts);
+    CharacterCursor cursor(parsed.Text(), parsed.Widened());
     std::vector<WordRecord> records(8192);
     std::vector<CharacterSpan> spans(records.size());
     while (const std::size_t count = scanner.Next(records)) {
@@ -283,50 +335,78 @@ private:
     std::unordered_map<std::string, PyObject*, Hash, std::equal_to<>> made_;
 };
 
-/// Appends a Word for each record to words; needs the GIL.
-void appendWords(py::list& words, const ParsedText& parsed, std::span<const WordRecord> records,
-                 std::span<const CharacterSpan> spans, StrCache& strs) {
-    std::string delims;
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        const WordRecord& record = records[k];
-        delims.clear();
-        AppendDelims(delims, record.run(parsed.text));
-        PyObject* word = PyStructSequence_New(wordType);
-        if (word == nullptr) throw py::error_already_set();
-        const py::object owned = py::reinterpret_steal<py::object>(word);
-        PyStructSequence_SetItem(word, 0, PyLong_FromLongLong(record.paragraph));
-        PyStructSequence_SetItem(word, 1, PyLong_FromLongLong(record.sentence));
-        PyStructSequence_SetItem(word, 2, strs.Of(record.word(parsed.text)));
-        PyStructSequence_SetItem(word, 3, strs.Of(delims));
-        PyStructSequence_SetItem(word, 4, PyLong_FromLongLong(spans[k].start));
-        PyStructSequence_SetItem(word, 5, PyLong_FromLongLong(spans[k].end));
-        PyStructSequence_SetItem(word, 6, py::bool_(record.eos).release().ptr());
-        PyStructSequence_SetItem(word, 7, py::bool_(record.eop).release().ptr());
-        for (Py_ssize_t field = 0; field < kWordFieldCount; ++field) {
-            if (PyStructSequence_GetItem(word, field) == nullptr) throw py::error_already_set();
+/// Makes the Word records of a parse, batch by batch; needs the GIL. Consecutive records share
+/// what they can: a paragraph's and a sentence's number, and the int where one record ends and
+/// the next starts, so a record mostly costs itself, its end and the list's slot.
+class WordMaker {
+public:
+    void Append(py::list& words, std::string_view text, std::span<const WordRecord> records,
+                std::span<const CharacterSpan> spans) {
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const WordRecord& record = records[k];
+            delims_.clear();
+            AppendDelims(delims_, record.run(text));
+            PyObject* word = PyStructSequence_New(wordType);
+            if (word == nullptr) throw py::error_already_set();
+            const py::object owned = py::reinterpret_steal<py::object>(word);
+            // Each item is set as soon as it is made, so the record owns it if the next fails.
+            PyStructSequence_SetItem(word, 0, paragraph_.Of(record.paragraph));
+            PyStructSequence_SetItem(word, 1, sentence_.Of(record.sentence));
+            PyStructSequence_SetItem(word, 2, strs_.Of(record.word(text)));
+            PyStructSequence_SetItem(word, 3, strs_.Of(delims_));
+            PyStructSequence_SetItem(word, 4, boundary_.Of(spans[k].start));
+            PyStructSequence_SetItem(word, 5, boundary_.Of(spans[k].end));
+            PyStructSequence_SetItem(word, 6, Py_NewRef(record.eos ? Py_True : Py_False));
+            PyStructSequence_SetItem(word, 7, Py_NewRef(record.eop ? Py_True : Py_False));
+            // A record holds only numbers, str and bool, so it is never part of a cycle: the
+            // collector need not look at the millions a book makes.
+            PyObject_GC_UnTrack(word);
+            if (PyList_Append(words.ptr(), word) != 0) throw py::error_already_set();
         }
-        // A record holds only numbers, str and bool, so it is never part of a cycle: the
-        // collector need not look at the millions a book makes.
-        PyObject_GC_UnTrack(word);
-        words.append(owned);
     }
-}
+
+private:
+    /// The int last asked for, made again only when the value changes.
+    class LastInt {
+    public:
+        PyObject* Of(std::int64_t value) {
+            if (!made_ || value != value_) {
+                PyObject* number = PyLong_FromLongLong(value);
+                if (number == nullptr) throw py::error_already_set();
+                made_ = py::reinterpret_steal<py::object>(number);
+                value_ = value;
+            }
+            return Py_NewRef(made_.ptr());
+        }
+
+    private:
+        py::object made_;
+        std::int64_t value_ = 0;
+    };
+
+    StrCache strs_;
+    LastInt paragraph_;
+    LastInt sentence_;
+    LastInt boundary_;  // a record's start is the end of the one before
+    std::string delims_;
+};
 
 // ---- The calls ----
 
 py::list scan(const py::object& text, const py::object& abbreviations) {
     const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
-    const ParsedText parsed = parsedTextOf(text);
+    ParsedText parsed(text);
     py::list words;
-    StrCache strs;
+    WordMaker maker;
     {
         // The parse runs without the GIL; each batch's records are made with it.
         py::gil_scoped_release unlocked;
+        parsed.Prepare();
         walkRecords(parsed, *list,
                     [&](std::span<const WordRecord> records,
                         std::span<const CharacterSpan> spans) {
                         const py::gil_scoped_acquire locked;
-                        appendWords(words, parsed, records, spans, strs);
+                        maker.Append(words, parsed.Text(), records, spans);
                     });
     }
     return words;
@@ -339,16 +419,18 @@ bool isTrailingSpace(Py_UCS4 c) {
 
 py::list sentences(const py::object& text, const py::object& abbreviations) {
     const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
-    const ParsedText parsed = parsedTextOf(text);
+    ParsedText parsed(text);
     // Each sentence from its first word to the end of its last word's delimiters, in
     // characters of the caller's text.
     std::vector<std::pair<std::int64_t, std::int64_t>> bounds;
     {
         py::gil_scoped_release unlocked;
+        parsed.Prepare();
         std::int64_t start = -1;  // of the open sentence's first word
         std::int64_t end = 0;     // of the last word's delimiters
         walkRecords(parsed, *list,
-                    [&](std::span<const WordRecord> records, std::span<const CharacterSpan> spans) {
+                    [&](std::span<const WordRecord> records,
+                        std::span<const CharacterSpan> spans) {
                         for (std::size_t k = 0; k < records.size(); ++k) {
                             if (start < 0) start = spans[k].start;
                             end = spans[k].end;
@@ -360,8 +442,7 @@ py::list sentences(const py::object& text, const py::object& abbreviations) {
                     });
         if (start >= 0) bounds.emplace_back(start, end);  // the text ends inside a sentence
     }
-    const py::str source =
-        parsed.fromBytes ? strOf(parsed.decoded) : py::reinterpret_borrow<py::str>(text);
+    const py::str source = parsed.Source();
     py::list out(bounds.size());
     for (std::size_t k = 0; k < bounds.size(); ++k) {
         auto [start, end] = bounds[k];
@@ -375,12 +456,13 @@ py::list sentences(const py::object& text, const py::object& abbreviations) {
 
 py::str report(const py::object& text, const py::object& abbreviations) {
     const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
-    const ParsedText parsed = parsedTextOf(text);
+    ParsedText parsed(text);
     std::string out;
     {
         py::gil_scoped_release unlocked;
+        parsed.Prepare();
         const std::unique_ptr<Rendering> rendering = MakeReportTextRendering(false);
-        RenderText(parsed.text, list->sorted, *rendering, parsed.widened,
+        RenderText(parsed.Text(), list->sorted, *rendering, parsed.Widened(),
                    [&out](std::string_view piece) { out.append(piece); });
     }
     return strOf(out);
@@ -397,12 +479,13 @@ public:
 
 py::dict stats(const py::object& text, const py::object& abbreviations) {
     const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
-    const ParsedText parsed = parsedTextOf(text);
+    ParsedText parsed(text);
     ParseSummary summary;
     {
         py::gil_scoped_release unlocked;
+        parsed.Prepare();
         SummaryOnly rendering;
-        summary = RenderText(parsed.text, list->sorted, rendering, parsed.widened,
+        summary = RenderText(parsed.Text(), list->sorted, rendering, parsed.Widened(),
                              [](std::string_view) {});
     }
     py::dict lengths;
