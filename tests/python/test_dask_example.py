@@ -40,8 +40,11 @@ class DaskExample(unittest.TestCase):
         (folder / "book_b.txt").write_text(book)
         (folder / "book_lf.txt").write_text(book.replace("\r\n", "\n"))
         (folder / "notes.md").write_text("Not a text file. It is left out.")
+        # The workers' scratch space goes with the test's folder.
+        cls.scratch = tempfile.TemporaryDirectory()
         cls.cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                   host="127.0.0.1", dashboard_address=None)
+                                   host="127.0.0.1", dashboard_address=None,
+                                   local_directory=cls.scratch.name)
         cls.client = Client(cls.cluster)
 
     @classmethod
@@ -49,6 +52,7 @@ class DaskExample(unittest.TestCase):
         cls.client.close()
         cls.cluster.close()
         cls.folder.cleanup()
+        cls.scratch.cleanup()
 
     def test_cluster_gives_what_one_process_gives(self):
         self.assertEqual(len(self.client.scheduler_info()["workers"]), 2)
