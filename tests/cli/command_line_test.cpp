@@ -29,6 +29,8 @@ const ParseCase kParseCases[] = {
     {"dash_is_standard_input", {"-"}, Action::Report, ColorMode::Auto, {}, "-"},
     {"colour_modes", {"--color=never", "--color=always"}, Action::Report, ColorMode::Always, {}, {}},
     {"colour_auto", {"--color=auto", "f"}, Action::Report, ColorMode::Auto, {}, "f"},
+    {"colour_without_value_is_always", {"--color=never", "--color"}, Action::Report,
+     ColorMode::Always, {}, {}},
     {"abbreviations_two_words", {"--abbreviations", "a.txt", "f"}, Action::Report,
      ColorMode::Auto, "a.txt", "f"},
     {"abbreviations_with_equals", {"--abbreviations=a.txt"}, Action::Report, ColorMode::Auto,
@@ -71,8 +73,6 @@ const UsageCase kUsageCases[] = {
     {"two_files", {"a", "-"}, "only one input file may be given ('a' and '-')"},
     {"bad_colour", {"--color=sometimes"},
      "invalid value 'sometimes' for --color: use auto, always or never"},
-    {"colour_without_value", {"--color"},
-     "option '--color' needs a value: --color=auto, always or never"},
     {"abbreviations_without_file", {"f", "--abbreviations"},
      "option '--abbreviations' needs a file name"},
 };

@@ -44,6 +44,7 @@ struct Invocation {
     std::vector<std::string> environment = {"TERM=xterm"};
     fs::path folder = ".";                      // working directory
     bool onTerminal = false;                    // standard output a pseudo-terminal
+    bool inputOnTerminal = false;               // standard input a pseudo-terminal
     std::string stdinPath = {};                 // instead of input
     std::string stdoutPath = {};                // instead of a file read back
 };
@@ -94,10 +95,22 @@ Result run(const Invocation& call) {
         ADD_FAILURE() << "openpty failed";
         return {};
     }
+    int inputMaster = -1, inputSlave = -1;
+    if (call.inputOnTerminal &&
+        openpty(&inputMaster, &inputSlave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty failed";
+        return {};
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string stdinPath = call.stdinPath.empty() ? in.string() : call.stdinPath;
-    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    if (call.inputOnTerminal) {
+        posix_spawn_file_actions_adddup2(&actions, inputSlave, 0);
+        posix_spawn_file_actions_addclose(&actions, inputMaster);
+        posix_spawn_file_actions_addclose(&actions, inputSlave);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    }
     if (call.onTerminal) {
         posix_spawn_file_actions_adddup2(&actions, slave, 1);
         posix_spawn_file_actions_addclose(&actions, master);
@@ -130,6 +143,10 @@ Result run(const Invocation& call) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (call.inputOnTerminal) {
+        close(inputSlave);
+        close(inputMaster);
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (!call.onTerminal && call.stdoutPath.empty()) result.out = readFile(out);
     result.err = readFile(err);
@@ -145,15 +162,16 @@ std::vector<testing_support::ShownLine> memoryReport(std::string_view text,
 }
 
 // Window and command line cannot drift apart: the sample through the program is the
-// in-memory pane's report, line for line and colour for colour.
+// in-memory pane's report, line for line and colour for colour. Without FILE the program
+// reads the sample only when standard input is a terminal.
 TEST(ReportCommand, SampleTextIsTheMemoryPanesReport) {
-    const Result coloured = run({.arguments = {"--color=always"}});
+    const Result coloured = run({.arguments = {"--color=always"}, .inputOnTerminal = true});
     EXPECT_EQ(coloured.exitCode, 0);
     EXPECT_EQ(coloured.err, "");
     EXPECT_EQ(ReadShownReport(coloured.out, true),
               memoryReport(SampleText(), BuiltInAbbreviations(), true));
 
-    const Result plain = run({.arguments = {"--color=never"}});
+    const Result plain = run({.arguments = {"--color=never"}, .inputOnTerminal = true});
     EXPECT_EQ(ReadShownReport(plain.out, false),
               memoryReport(SampleText(), BuiltInAbbreviations(), false));
 }
@@ -253,8 +271,9 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 const std::string kTryHelp = "clausemill-report: try 'clausemill-report --help'\n";
 
 const ErrorCase kErrorCases[] = {
-    {"missing_file", {"missing.txt"}, 1, "clausemill-report: Cannot open file missing.txt\n"},
-    {"folder_as_file", {"."}, 1, "clausemill-report: Cannot open file .\n"},
+    {"missing_file", {"missing.txt"}, 1,
+     "clausemill-report: Cannot open file missing.txt: No such file or directory\n"},
+    {"folder_as_file", {"."}, 1, "clausemill-report: Cannot open file .: Is a directory\n"},
     {"missing_abbreviation_file", {"--abbreviations", "none.txt"}, 1,
      "clausemill-report: Cannot open file none.txt\n"},
     {"unknown_option", {"--verbose"}, 2,
