@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -102,14 +103,34 @@ struct InputText {
     std::string name;                   // names the input in a title
 };
 
+/// Whether text holds a line break that is not CR LF. WidenedLineBreaks walks a text break by
+/// break; most texts need none of it, and memchr tells so at memory speed.
+bool holdsLoneLineBreak(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    auto next = [end](const char* from, char c) {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+    };
+    for (const char* lf = next(begin, '\n'); lf != nullptr; lf = next(lf + 1, '\n')) {
+        if (lf == begin || lf[-1] != '\r') return true;
+    }
+    for (const char* cr = next(begin, '\r'); cr != nullptr; cr = next(cr + 1, '\r')) {
+        if (cr + 1 == end || cr[1] != '\n') return true;
+    }
+    return false;
+}
+
 /// The parsed text from the decoded one. Only the formats that give offsets need the widened
 /// line breaks; a text without lone line breaks is kept as it is, with no copy.
 InputText fromDecoded(std::string decoded, bool offsets, std::string name) {
     InputText input;
     input.name = std::move(name);
+    if (!holdsLoneLineBreak(decoded)) {
+        input.text = std::move(decoded);
+        return input;
+    }
     if (offsets) input.widened = WidenedLineBreaks(decoded);
-    input.text = offsets && input.widened.empty() ? std::move(decoded)
-                                                   : NormalizeLineBreaks(decoded);
+    input.text = NormalizeLineBreaks(decoded);
     return input;
 }
 

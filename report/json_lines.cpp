@@ -18,28 +18,67 @@ constexpr std::array<bool, 256> makeJsonPlain() {
 }
 constexpr std::array<bool, 256> kJsonPlain = makeJsonPlain();
 
-void appendUnicodeEscape(std::string& out, char32_t c) {
+// The most one byte of text becomes: a control byte is six ("\u001b").
+constexpr std::size_t kEscapedBytesPerByte = 6;
+// A line's bytes besides its two strings: the names, punctuation and five numbers.
+constexpr std::size_t kLineFrame = 256;
+
+char* writeUnicodeEscape(char* p, char32_t c) {
     if (c > 0xFFFF) {
         const char32_t v = c - 0x10000;
-        appendUnicodeEscape(out, 0xD800 + (v >> 10));
-        appendUnicodeEscape(out, 0xDC00 + (v & 0x3FF));
-        return;
+        p = writeUnicodeEscape(p, 0xD800 + (v >> 10));
+        return writeUnicodeEscape(p, 0xDC00 + (v & 0x3FF));
     }
-    out.append("\\u");
-    AppendHex(out, static_cast<std::uint32_t>(c), 4);
+    *p++ = '\\';
+    *p++ = 'u';
+    return WriteHex(p, static_cast<std::uint32_t>(c), 4);
 }
 
-void appendAsciiEscape(std::string& out, unsigned char b) {
+char* writeAsciiEscape(char* p, unsigned char b) {
+    char shortForm = 0;
     switch (b) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\t': out.append("\\t"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        default: appendUnicodeEscape(out, b); break;  // the other C0 controls and DEL
+        case '"': shortForm = '"'; break;
+        case '\\': shortForm = '\\'; break;
+        case '\b': shortForm = 'b'; break;
+        case '\t': shortForm = 't'; break;
+        case '\f': shortForm = 'f'; break;
+        case '\n': shortForm = 'n'; break;
+        case '\r': shortForm = 'r'; break;
+        default: return writeUnicodeEscape(p, b);  // the other C0 controls and DEL
     }
+    *p++ = '\\';
+    *p++ = shortForm;
+    return p;
+}
+
+/// Writes text as a JSON string at p, quotes included; with skipLineBreaks its CR and LF bytes
+/// are left out (a delimiter run becomes Delims). p has room for 2 + 6 x text.size() bytes.
+char* writeJsonString(char* p, std::string_view text, bool skipLineBreaks) {
+    *p++ = '"';
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size) {
+        while (at < size && kJsonPlain[bytes[at]]) *p++ = static_cast<char>(bytes[at++]);
+        if (at == size) break;
+        const unsigned char b = bytes[at];
+        if (b < 0x80) {
+            ++at;
+            if (!(skipLineBreaks && (b == '\r' || b == '\n'))) p = writeAsciiEscape(p, b);
+            continue;
+        }
+        const Utf8Char c = DecodeUtf8(text, at);
+        if (!c.valid) {
+            p = writeUnicodeEscape(p, 0xFFFD);
+        } else if (DisplayedCodePoint(c.codePoint) != c.codePoint) {
+            p = writeUnicodeEscape(p, c.codePoint);
+        } else {
+            for (std::size_t k = 0; k < c.length; ++k) *p++ = static_cast<char>(bytes[at + k]);
+        }
+        at += c.length;
+    }
+    *p++ = '"';
+    return p;
 }
 
 class JsonLines final : public Rendering {
@@ -48,26 +87,32 @@ public:
 
     void Piece(const PieceContext& piece, std::string_view text,
                std::span<const WordRecord> records, std::string& out) const override {
+        // About 120 bytes a word; capacity never written costs no memory.
+        out.reserve(out.size() + records.size() * 128 + 2 * text.size());
         CodePointCursor offsets(piece, text);
-        std::string delims;
+        OutputCursor cursor(out);
+        RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);
-            out.append("{\"paragraph\":");
-            AppendDecimal(out, record.paragraph);
-            out.append(",\"sentence\":");
-            AppendDecimal(out, record.sentence);
-            out.append(",\"word\":");
-            AppendJsonString(out, record.word(text));
-            out.append(",\"delimiters\":");
-            delims.clear();
-            AppendDelims(delims, record.run(text));
-            AppendJsonString(out, delims);
-            out.append(",\"start\":");
-            AppendDecimal(out, span.start);
-            out.append(",\"end\":");
-            AppendDecimal(out, span.end);
-            out.append(record.eos ? ",\"eos\":true" : ",\"eos\":false");
-            out.append(record.eop ? ",\"eop\":true}\n" : ",\"eop\":false}\n");
+            const std::size_t textBytes =
+                static_cast<std::size_t>(record.wordLength) + static_cast<std::size_t>(record.runLength);
+            char* p = cursor.Room(kLineFrame + kEscapedBytesPerByte * textBytes);
+            p = WriteLiteral(p, "{\"paragraph\":");
+            p = paragraph.Write(p, record.paragraph);
+            p = WriteLiteral(p, ",\"sentence\":");
+            p = sentence.Write(p, record.sentence);
+            p = WriteLiteral(p, ",\"word\":");
+            p = writeJsonString(p, record.word(text), false);
+            p = WriteLiteral(p, ",\"delimiters\":");
+            p = writeJsonString(p, record.run(text), true);
+            p = WriteLiteral(p, ",\"start\":");
+            p = offset.Write(p, span.start);
+            p = WriteLiteral(p, ",\"end\":");
+            p = offset.Write(p, span.end);
+            p = record.eos ? WriteLiteral(p, ",\"eos\":true") : WriteLiteral(p, ",\"eos\":false");
+            p = record.eop ? WriteLiteral(p, ",\"eop\":true}\n")
+                           : WriteLiteral(p, ",\"eop\":false}\n");
+            cursor.Commit(p);
         }
     }
 
@@ -77,30 +122,9 @@ public:
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
-    out.push_back('"');
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t plain = at;
-        while (plain < text.size() && kJsonPlain[bytes[plain]]) ++plain;
-        out.append(text, at, plain - at);
-        at = plain;
-        if (at == text.size()) break;
-        if (bytes[at] < 0x80) {
-            appendAsciiEscape(out, bytes[at++]);
-            continue;
-        }
-        const Utf8Char c = DecodeUtf8(text, at);
-        if (!c.valid) {
-            appendUnicodeEscape(out, 0xFFFD);
-        } else if (DisplayedCodePoint(c.codePoint) != c.codePoint) {
-            appendUnicodeEscape(out, c.codePoint);
-        } else {
-            out.append(text, at, c.length);
-        }
-        at += c.length;
-    }
-    out.push_back('"');
+    std::string escaped(2 + kEscapedBytesPerByte * text.size(), '\0');
+    char* const end = writeJsonString(escaped.data(), text, false);
+    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
 std::unique_ptr<Rendering> MakeJsonLinesRendering() { return std::make_unique<JsonLines>(); }

@@ -1,7 +1,6 @@
 #include "report/stats.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "report/display_rule.h"
 #include "report/output_text.h"

@@ -20,14 +20,58 @@ constexpr std::array<bool, 256> makeTsvPlain() {
 }
 constexpr std::array<bool, 256> kTsvPlain = makeTsvPlain();
 
-void appendCodePointEscape(std::string& out, char32_t c) {
+// The most one byte of text becomes: a control byte is six ("\u001b").
+constexpr std::size_t kEscapedBytesPerByte = 6;
+// A line's bytes besides its two text fields: five numbers, two flags and the TABs.
+constexpr std::size_t kLineFrame = 160;
+
+char* writeCodePointEscape(char* p, char32_t c) {
+    *p++ = '\\';
     if (c > 0xFFFF) {
-        out.append("\\U");
-        AppendHex(out, static_cast<std::uint32_t>(c), 8);
-    } else {
-        out.append("\\u");
-        AppendHex(out, static_cast<std::uint32_t>(c), 4);
+        *p++ = 'U';
+        return WriteHex(p, static_cast<std::uint32_t>(c), 8);
     }
+    *p++ = 'u';
+    return WriteHex(p, static_cast<std::uint32_t>(c), 4);
+}
+
+/// Writes text as a field at p; with skipLineBreaks its CR and LF bytes are left out (a
+/// delimiter run becomes Delims). p has room for 6 x text.size() bytes.
+char* writeField(char* p, std::string_view text, bool skipLineBreaks) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size) {
+        while (at < size && kTsvPlain[bytes[at]]) *p++ = static_cast<char>(bytes[at++]);
+        if (at == size) break;
+        const unsigned char b = bytes[at];
+        if (b < 0x80) {
+            ++at;
+            switch (b) {
+                case '\\': p = WriteLiteral(p, "\\\\"); break;
+                case '\t': p = WriteLiteral(p, "\\t"); break;
+                case '\n':
+                    if (!skipLineBreaks) p = WriteLiteral(p, "\\n");
+                    break;
+                case '\r':
+                    if (!skipLineBreaks) p = WriteLiteral(p, "\\r");
+                    break;
+                default: p = writeCodePointEscape(p, b); break;  // other C0 controls, DEL
+            }
+            continue;
+        }
+        const Utf8Char c = DecodeUtf8(text, at);
+        if (!c.valid) {
+            p = WriteLiteral(p, "\\x");
+            p = WriteHex(p, b, 2);
+        } else if (DisplayedCodePoint(c.codePoint) != c.codePoint) {
+            p = writeCodePointEscape(p, c.codePoint);
+        } else {
+            for (std::size_t k = 0; k < c.length; ++k) *p++ = static_cast<char>(bytes[at + k]);
+        }
+        at += c.length;
+    }
+    return p;
 }
 
 class Tsv final : public Rendering {
@@ -36,25 +80,30 @@ public:
 
     void Piece(const PieceContext& piece, std::string_view text,
                std::span<const WordRecord> records, std::string& out) const override {
+        // About 45 bytes a word; capacity never written costs no memory.
+        out.reserve(out.size() + records.size() * 48 + 2 * text.size());
         CodePointCursor offsets(piece, text);
-        std::string delims;
+        OutputCursor cursor(out);
+        RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);
-            AppendDecimal(out, record.paragraph);
-            out.push_back('\t');
-            AppendDecimal(out, record.sentence);
-            out.push_back('\t');
-            AppendTsvField(out, record.word(text));
-            out.push_back('\t');
-            delims.clear();
-            AppendDelims(delims, record.run(text));
-            AppendTsvField(out, delims);
-            out.push_back('\t');
-            AppendDecimal(out, span.start);
-            out.push_back('\t');
-            AppendDecimal(out, span.end);
-            out.append(record.eos ? "\t1" : "\t0");
-            out.append(record.eop ? "\t1\n" : "\t0\n");
+            const std::size_t textBytes =
+                static_cast<std::size_t>(record.wordLength) + static_cast<std::size_t>(record.runLength);
+            char* p = cursor.Room(kLineFrame + kEscapedBytesPerByte * textBytes);
+            p = paragraph.Write(p, record.paragraph);
+            *p++ = '\t';
+            p = sentence.Write(p, record.sentence);
+            *p++ = '\t';
+            p = writeField(p, record.word(text), false);
+            *p++ = '\t';
+            p = writeField(p, record.run(text), true);
+            *p++ = '\t';
+            p = offset.Write(p, span.start);
+            *p++ = '\t';
+            p = offset.Write(p, span.end);
+            p = record.eos ? WriteLiteral(p, "\t1") : WriteLiteral(p, "\t0");
+            p = record.eop ? WriteLiteral(p, "\t1\n") : WriteLiteral(p, "\t0\n");
+            cursor.Commit(p);
         }
     }
 
@@ -64,37 +113,9 @@ public:
 }  // namespace
 
 void AppendTsvField(std::string& out, std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t plain = at;
-        while (plain < text.size() && kTsvPlain[bytes[plain]]) ++plain;
-        out.append(text, at, plain - at);
-        at = plain;
-        if (at == text.size()) break;
-        const unsigned char b = bytes[at];
-        if (b < 0x80) {
-            switch (b) {
-                case '\\': out.append("\\\\"); break;
-                case '\t': out.append("\\t"); break;
-                case '\n': out.append("\\n"); break;
-                case '\r': out.append("\\r"); break;
-                default: appendCodePointEscape(out, b); break;  // other C0 controls, DEL
-            }
-            ++at;
-            continue;
-        }
-        const Utf8Char c = DecodeUtf8(text, at);
-        if (!c.valid) {
-            out.append("\\x");
-            AppendHex(out, b, 2);
-        } else if (DisplayedCodePoint(c.codePoint) != c.codePoint) {
-            appendCodePointEscape(out, c.codePoint);
-        } else {
-            out.append(text, at, c.length);
-        }
-        at += c.length;
-    }
+    std::string escaped(kEscapedBytesPerByte * text.size(), '\0');
+    char* const end = writeField(escaped.data(), text, false);
+    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
 std::unique_ptr<Rendering> MakeTsvRendering() { return std::make_unique<Tsv>(); }
