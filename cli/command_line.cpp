@@ -125,7 +125,7 @@ bool UseColor(ColorMode mode, bool outputIsTerminal, const char* noColor, const 
 std::string HelpText() {
     return R"(Usage: clausemill-report [--abbreviations FILE] [--color=WHEN] [FILE|-]
        clausemill-report [--format=FORMAT] [OPTION]... [FILE|-]
-       clausemill-report --list-abbreviations [--abbreviations FILE | --builtin-abbreviations]
+       clausemill-report --list-abbreviations [--abbreviations FILE|--builtin-abbreviations]
 Writes the numbered, colour-coded report of an English text to standard output: every
 paragraph and sentence by number, every word on a line of its own with the delimiters that
 follow it. Known abbreviations ("Mr.", "e.g.", "U.S.") do not end a sentence. Other formats
@@ -141,10 +141,10 @@ give the same parse as data, as sentences, as a document or as figures.
                                      delimiters, start, end, eos, eop
                           tsv        the same fields as tab-separated values, with a header
                           sentences  one line per sentence
-                          html       the report as an HTML page, coloured as the window shows it
+                          html       the report as an HTML page, as the window shows it
                           rtf        the report as an RTF document for word processors
                           stats      key: value lines: counts, words per sentence, the list
-                        start and end count code points of the input as decoded, end exclusive
+                        start, end: code points of the input as decoded, end exclusive
   --abbreviations FILE  the abbreviation list, one entry per line; without it, Abbrev1.txt in
                         the working directory when there is one, else the 27 built-in entries
   --builtin-abbreviations  the 27 built-in entries, even when there is an Abbrev1.txt

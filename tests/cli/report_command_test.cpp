@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
@@ -318,6 +320,136 @@ TEST(ReportCommand, HelpAndVersion) {
     const Result version = run({.arguments = {"--version"}});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "clausemill-report 2.0\n");
+}
+
+// Where the text comes from: FILE, "-", /dev/stdin, a FIFO, or standard input when no FILE is
+// given and standard input is no terminal (the harness gives it a regular file).
+TEST(ReportCommand, InputComesFromFileStandardInputOrAStream) {
+    const fs::path folder = freshFolder();
+    writeFile(folder / "text.txt", "Dr. Who left.");
+    const std::string expected = run({.arguments = {"text.txt"}, .folder = folder}).out;
+    ASSERT_NE(expected.find("               Dr.  \n"), std::string::npos) << expected;
+    struct Row {
+        const char* name;
+        Invocation call;
+    };
+    const Row rows[] = {
+        {"no_file_reads_standard_input", {.input = "Dr. Who left.", .folder = folder}},
+        {"dash", {.arguments = {"-"}, .input = "Dr. Who left.", .folder = folder}},
+        {"dev_stdin", {.arguments = {"/dev/stdin"}, .input = "Dr. Who left.", .folder = folder}},
+        {"dash_wins_over_a_terminal",
+         {.arguments = {"-"}, .folder = folder, .stdinPath = (folder / "text.txt").string()}},
+    };
+    for (const Row& row : rows) {
+        const Result result = run(row.call);
+        EXPECT_EQ(result.exitCode, 0) << row.name << result.err;
+        EXPECT_EQ(result.err, "") << row.name;
+        EXPECT_EQ(result.out, expected) << row.name;
+    }
+    // A FIFO, as process substitution gives one, is waited for and read to its end.
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::thread writer([fifo = folder / "fifo"] {
+        std::ofstream(fifo, std::ios::binary) << "Dr. Who left.";
+    });
+    const Result fromFifo = run({.arguments = {"fifo"}, .folder = folder});
+    writer.join();
+    EXPECT_EQ(fromFifo.exitCode, 0) << fromFifo.err;
+    EXPECT_EQ(fromFifo.out, expected);
+}
+
+// A file name, an option or the two-files message can carry escape sequences and line breaks
+// (clausemill-report * passes names someone else chose): standard error gets their symbols,
+// one line per message.
+TEST(ReportCommand, MessagesQuoteHostileInputBySymbols) {
+    const fs::path folder = freshFolder();
+    const std::string name = "x\x1b]0;PWNED\x07\x1b[2J\nclausemill-report: fake\u202e";
+    const std::string shownName =
+        "x\u241b]0;PWNED\u2407\u241b[2J\u240aclausemill-report: fake\ufffd";
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"missing_file", {name}, 1,
+         "clausemill-report: Cannot open file " + shownName + ": No such file or directory\n"},
+        {"missing_abbreviation_file", {"--abbreviations", name}, 1,
+         "clausemill-report: Cannot open file " + shownName + "\n"},
+        {"unknown_option", {"--" + name}, 2,
+         "clausemill-report: unknown option '--" + shownName + "'\n" + kTryHelp},
+        {"two_files", {"a", name}, 2,
+         "clausemill-report: only one input file may be given ('a' and '" + shownName + "')\n" +
+             kTryHelp},
+    };
+    for (const Row& row : rows) {
+        const Result result = run({.arguments = row.arguments, .folder = folder});
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.name;
+        EXPECT_EQ(result.err, row.err) << row.name;
+        EXPECT_EQ(result.out, "") << row.name;
+    }
+}
+
+// The list the parse uses, written sorted as the list sorts, one entry a line, by the
+// display rule.
+TEST(ReportCommand, ListsTheAbbreviationsInUse) {
+    const fs::path folder = freshFolder();
+    std::string builtIns;
+    const AbbreviationList list = BuiltInAbbreviations();
+    for (std::int32_t k = 0; k < list.Count(); ++k) builtIns += list[k] + "\n";
+    const Result plain = run({.arguments = {"--list-abbreviations"}, .folder = folder});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, builtIns);
+
+    writeFile(folder / "Abbrev1.txt", "Prof.\r\nb.\r\na.m.\r\nA.D.\r\n");
+    EXPECT_EQ(run({.arguments = {"--list-abbreviations"}, .folder = folder}).out,
+              "A.D.\na.m.\nb.\nProf.\n");
+    EXPECT_EQ(run({.arguments = {"--list-abbreviations", "--builtin-abbreviations"},
+                   .folder = folder})
+                  .out,
+              builtIns);
+    writeFile(folder / "odd.txt", "z\x1b[2J.\n\u202eq.\n\tt.\n");
+    EXPECT_EQ(run({.arguments = {"--abbreviations=odd.txt", "--list-abbreviations"},
+                   .folder = folder})
+                  .out,
+              "\tt.\nz\u241b[2J.\n\ufffdq.\n");
+}
+
+// --builtin-abbreviations ignores Abbrev1.txt; the statistics name the list's source.
+TEST(ReportCommand, BuiltInListAndItsSource) {
+    const fs::path folder = freshFolder();
+    writeFile(folder / "Abbrev1.txt", "Prof.\n");
+    writeFile(folder / "mine.txt", "Prof.\nDr.\n");
+    const std::string input = "Ask Prof. Plum.";
+    auto sourceLines = [&](std::vector<std::string> arguments) {
+        arguments.push_back("--format=stats");
+        const std::string out = run({.arguments = arguments, .input = input, .folder = folder}).out;
+        const std::size_t sentences = out.find("sentences: ");
+        return out.substr(sentences, out.find('\n', sentences) - sentences) + "|" +
+               out.substr(out.find("abbreviation_source"));
+    };
+    EXPECT_EQ(sourceLines({}),
+              "sentences: 1|abbreviation_source: Abbrev1.txt\nabbreviation_entries: 1\n");
+    EXPECT_EQ(sourceLines({"--builtin-abbreviations"}),
+              "sentences: 2|abbreviation_source: built-in\nabbreviation_entries: 27\n");
+    EXPECT_EQ(sourceLines({"--abbreviations", "mine.txt"}),
+              "sentences: 1|abbreviation_source: mine.txt\nabbreviation_entries: 2\n");
+}
+
+// Colour is the report's: no other format carries an escape sequence, whatever --color says.
+TEST(ReportCommand, ColourAppliesToTheReportOnly) {
+    for (const char* format : {"jsonl", "tsv", "sentences", "html", "rtf", "stats"}) {
+        for (const char* colour : {"--color", "--color=always"}) {
+            const Result result =
+                run({.arguments = {std::string("--format=") + format, colour, "-"},
+                     .input = "Dr. Who, I presume?",
+                     .onTerminal = true});
+            EXPECT_EQ(result.exitCode, 0) << format;
+            EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << format << colour;
+        }
+    }
+    const Result report = run({.arguments = {"--color", "-"}, .input = "Dr. Who, I presume?"});
+    EXPECT_NE(report.out.find("\x1b[32m"), std::string::npos) << report.out;
 }
 
 // A text must not be able to drive the terminal: what reaches standard output is the report's
