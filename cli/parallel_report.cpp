@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +109,11 @@ ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationLis
     // Windows of pieces in flight, two more than the threads, for the scans and for the
     // renderings, so writing seldom waits and memory holds only the windows' pieces.
     const std::size_t window = static_cast<std::size_t>(threads) + 2;
+    // Output buffers go back to a pool once written, for the pieces after: a fresh buffer for
+    // each piece had its pages faulted in and cleared by the kernel, which for the wider
+    // formats (JSON Lines writes five times the report's bytes) was most of the time spent.
+    std::mutex poolMutex;
+    std::vector<std::string> pool;  // before the futures: their tasks use it to the last
     std::deque<std::future<ScannedPiece>> scans;
     std::deque<std::future<std::string>> renders;
     std::size_t started = 0;
@@ -118,9 +124,12 @@ ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationLis
                                    std::cref(abbreviations), widenedBreaks));
     };
     auto writeOldest = [&] {
-        const std::string output = renders.front().get();
+        std::string output = renders.front().get();
         renders.pop_front();
         if (!output.empty()) sink(output);
+        output.clear();
+        const std::lock_guard lock(poolMutex);
+        pool.push_back(std::move(output));
     };
 
     std::string head;
@@ -139,8 +148,16 @@ ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationLis
         const PieceContext context{k == 0, k + 1 == pieces.size(), piece->from, codePoints,
                                    piece->widenedBreaks};
         codePoints += piece->codePoints;
-        renders.push_back(std::async(std::launch::async, [&rendering, piece, context] {
+        renders.push_back(std::async(std::launch::async, [&rendering, piece, context, &pool,
+                                                          &poolMutex] {
             std::string output;
+            {
+                const std::lock_guard lock(poolMutex);
+                if (!pool.empty()) {
+                    output = std::move(pool.back());
+                    pool.pop_back();
+                }
+            }
             // Coloured prose makes about 5.6 bytes of report a byte; only what is written is
             // touched.
             output.reserve(piece->text.size() * 8);
