@@ -46,35 +46,81 @@ constexpr std::array<bool, 256> makeHtmlPlain() {
 }
 constexpr std::array<bool, 256> kHtmlPlain = makeHtmlPlain();
 
+// The most one byte of text becomes: a quote is six ("&quot;").
+constexpr std::size_t kEscapedBytesPerByte = 6;
+// A line's bytes besides its text: the indent, the markup and the line end.
+constexpr std::size_t kLineFrame = 64;
+
+/// Writes text as HTML character data at p; with skipLineBreaks its CR and LF bytes are left
+/// out (a delimiter run becomes Delims). p has room for 6 x text.size() bytes.
+char* writeHtmlText(char* p, std::string_view text, bool skipLineBreaks) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size) {
+        while (at < size && kHtmlPlain[bytes[at]]) *p++ = static_cast<char>(bytes[at++]);
+        if (at == size) break;
+        switch (bytes[at]) {
+            case '&': p = WriteLiteral(p, "&amp;"); ++at; continue;
+            case '<': p = WriteLiteral(p, "&lt;"); ++at; continue;
+            case '>': p = WriteLiteral(p, "&gt;"); ++at; continue;
+            case '"': p = WriteLiteral(p, "&quot;"); ++at; continue;
+            case '\'': p = WriteLiteral(p, "&#39;"); ++at; continue;
+            case '\r':
+            case '\n':
+                if (skipLineBreaks) {
+                    ++at;
+                    continue;
+                }
+                break;
+            default: break;
+        }
+        const Utf8Char c = DecodeUtf8(text, at);
+        const char32_t shown = DisplayedCodePoint(c.codePoint);
+        if (shown == c.codePoint && c.valid) {
+            for (std::size_t k = 0; k < c.length; ++k) *p++ = static_cast<char>(bytes[at + k]);
+        } else {
+            p = WriteUtf8(p, shown);
+        }
+        at += c.length;
+    }
+    return p;
+}
+
 class HtmlLines {
 public:
-    explicit HtmlLines(std::string& out) : out_(out) {}
+    explicit HtmlLines(std::string& out) : cursor_(out) {}
 
     void ParagraphHeadings(ParseNumbers numbers) {
-        out_.append("<span class=\"paragraph\">").append(ParagraphHeading);
-        AppendDecimal(out_, numbers.paragraph);
-        out_.append("</span>\n");
+        char* p = cursor_.Room(kLineFrame);
+        p = WriteLiteral(p, "<span class=\"paragraph\">");
+        p = WriteText(p, ParagraphHeading);
+        p = WriteDecimal(p, numbers.paragraph);
+        cursor_.Commit(WriteLiteral(p, "</span>\n"));
         SentenceHeading(numbers.sentence);
     }
     void SentenceHeading(std::int64_t number) {
-        out_.append(clausemill::SentenceHeading);
-        AppendDecimal(out_, number);
-        out_.push_back('\n');
+        char* p = WriteText(cursor_.Room(kLineFrame), clausemill::SentenceHeading);
+        p = WriteDecimal(p, number);
+        *p++ = '\n';
+        cursor_.Commit(p);
     }
-    void WordLine(std::string_view word, std::string_view delims) {
-        out_.append(WordIndent);
-        AppendHtmlText(out_, word);
-        out_.append("  ");
-        if (!delims.empty()) {
-            out_.append("<b>");
-            AppendHtmlText(out_, delims);
-            out_.append("</b>");
+    void WordLine(std::string_view word, std::string_view run) {
+        char* p = cursor_.Room(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
+        p = WriteText(p, WordIndent);
+        p = writeHtmlText(p, word, false);
+        p = WriteLiteral(p, "  ");
+        if (!run.empty()) {
+            p = WriteLiteral(p, "<b>");
+            p = writeHtmlText(p, run, true);
+            p = WriteLiteral(p, "</b>");
         }
-        out_.push_back('\n');
+        *p++ = '\n';
+        cursor_.Commit(p);
     }
 
 private:
-    std::string& out_;
+    OutputCursor cursor_;
 };
 
 class Html final : public Rendering {
@@ -85,7 +131,7 @@ public:
         out.append(kHeadBeforeTitle);
         AppendHtmlText(out, title_);
         out.append(kHeadAfterTitle);
-        HtmlLines(out).ParagraphHeadings(ParseNumbers{});
+        HtmlLines(out).ParagraphHeadings(ParseNumbers{});  // the lines' cursor ends here
     }
 
     void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
@@ -103,31 +149,8 @@ private:
 }  // namespace
 
 void AppendHtmlText(std::string& out, std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t plain = at;
-        while (plain < text.size() && kHtmlPlain[bytes[plain]]) ++plain;
-        out.append(text, at, plain - at);
-        at = plain;
-        if (at == text.size()) break;
-        switch (bytes[at]) {
-            case '&': out.append("&amp;"); ++at; continue;
-            case '<': out.append("&lt;"); ++at; continue;
-            case '>': out.append("&gt;"); ++at; continue;
-            case '"': out.append("&quot;"); ++at; continue;
-            case '\'': out.append("&#39;"); ++at; continue;
-            default: break;
-        }
-        const Utf8Char c = DecodeUtf8(text, at);
-        const char32_t shown = DisplayedCodePoint(c.codePoint);
-        if (shown == c.codePoint && c.valid) {
-            out.append(text, at, c.length);
-        } else {
-            AppendUtf8(out, shown);
-        }
-        at += c.length;
-    }
+    OutputCursor cursor(out);
+    cursor.Commit(writeHtmlText(cursor.Room(kEscapedBytesPerByte * text.size()), text, false));
 }
 
 std::unique_ptr<Rendering> MakeHtmlRendering(std::string title) {

@@ -31,54 +31,90 @@ constexpr std::array<bool, 256> makeRtfPlain() {
 }
 constexpr std::array<bool, 256> kRtfPlain = makeRtfPlain();
 
-void appendUnit(std::string& out, char32_t unit) {
-    out.append("\\u");
-    AppendDecimal(out, unit >= 0x8000 ? static_cast<std::int64_t>(unit) - 0x10000
-                                      : static_cast<std::int64_t>(unit));
-    out.push_back('?');
+// The most one byte of text becomes: a control byte is seven ("\\u9243?").
+constexpr std::size_t kEscapedBytesPerByte = 7;
+// A line's bytes besides its text: the colour, the indent, the group and the line end.
+constexpr std::size_t kLineFrame = 64;
+
+char* writeUnit(char* p, char32_t unit) {
+    p = WriteLiteral(p, "\\u");
+    p = WriteDecimal(p, unit >= 0x8000 ? static_cast<std::int64_t>(unit) - 0x10000
+                                       : static_cast<std::int64_t>(unit));
+    *p++ = '?';
+    return p;
 }
 
-void appendCodePoint(std::string& out, char32_t c) {
+char* writeCodePoint(char* p, char32_t c) {
     if (c > 0xFFFF) {
         const char32_t v = c - 0x10000;
-        appendUnit(out, 0xD800 + (v >> 10));
-        appendUnit(out, 0xDC00 + (v & 0x3FF));
-    } else {
-        appendUnit(out, c);
+        p = writeUnit(p, 0xD800 + (v >> 10));
+        return writeUnit(p, 0xDC00 + (v & 0x3FF));
     }
+    return writeUnit(p, c);
+}
+
+/// Writes text as RTF text at p; with skipLineBreaks its CR and LF bytes are left out (a
+/// delimiter run becomes Delims). p has room for 7 x text.size() bytes.
+char* writeRtfText(char* p, std::string_view text, bool skipLineBreaks) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size) {
+        while (at < size && kRtfPlain[bytes[at]]) *p++ = static_cast<char>(bytes[at++]);
+        if (at == size) break;
+        const unsigned char b = bytes[at];
+        if (b == '\\' || b == '{' || b == '}') {
+            *p++ = '\\';
+            *p++ = static_cast<char>(b);
+            ++at;
+            continue;
+        }
+        if (skipLineBreaks && (b == '\r' || b == '\n')) {
+            ++at;
+            continue;
+        }
+        const Utf8Char c = DecodeUtf8(text, at);
+        // Only characters outside printable ASCII get here; the rule shows them all as
+        // symbols or leaves them non-ASCII.
+        p = writeCodePoint(p, DisplayedCodePoint(c.codePoint));
+        at += c.length;
+    }
+    return p;
 }
 
 // Each line sets its colour, so a piece's lines need nothing from the piece before. A control
 // word ends at the one space after it, which is not text.
 class RtfLines {
 public:
-    explicit RtfLines(std::string& out) : out_(out) {}
+    explicit RtfLines(std::string& out) : cursor_(out) {}
 
     void ParagraphHeadings(ParseNumbers numbers) {
-        out_.append("\\cf1 ").append(ParagraphHeading);
-        AppendDecimal(out_, numbers.paragraph);
-        out_.append("\\par\n");
+        char* p = WriteText(WriteLiteral(cursor_.Room(kLineFrame), "\\cf1 "), ParagraphHeading);
+        p = WriteDecimal(p, numbers.paragraph);
+        cursor_.Commit(WriteLiteral(p, "\\par\n"));
         SentenceHeading(numbers.sentence);
     }
     void SentenceHeading(std::int64_t number) {
-        out_.append("\\cf2 ").append(clausemill::SentenceHeading);
-        AppendDecimal(out_, number);
-        out_.append("\\par\n");
+        char* p = WriteText(WriteLiteral(cursor_.Room(kLineFrame), "\\cf2 "),
+                            clausemill::SentenceHeading);
+        p = WriteDecimal(p, number);
+        cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
-    void WordLine(std::string_view word, std::string_view delims) {
-        out_.append("\\cf2 ").append(WordIndent);
-        AppendRtfText(out_, word);
-        out_.append("  ");
-        if (!delims.empty()) {
-            out_.append("{\\cf3\\b ");
-            AppendRtfText(out_, delims);
-            out_.push_back('}');
+    void WordLine(std::string_view word, std::string_view run) {
+        char* p = cursor_.Room(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
+        p = WriteText(WriteLiteral(p, "\\cf2 "), WordIndent);
+        p = writeRtfText(p, word, false);
+        p = WriteLiteral(p, "  ");
+        if (!run.empty()) {
+            p = WriteLiteral(p, "{\\cf3\\b ");
+            p = writeRtfText(p, run, true);
+            *p++ = '}';
         }
-        out_.append("\\par\n");
+        cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
 
 private:
-    std::string& out_;
+    OutputCursor cursor_;
 };
 
 class Rtf final : public Rendering {
@@ -107,30 +143,8 @@ private:
 }  // namespace
 
 void AppendRtfText(std::string& out, std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t plain = at;
-        while (plain < text.size() && kRtfPlain[bytes[plain]]) ++plain;
-        out.append(text, at, plain - at);
-        at = plain;
-        if (at == text.size()) break;
-        const unsigned char b = bytes[at];
-        if (b == '\\' || b == '{' || b == '}') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(b));
-            ++at;
-            continue;
-        }
-        const Utf8Char c = DecodeUtf8(text, at);
-        const char32_t shown = DisplayedCodePoint(c.codePoint);
-        if (shown < 0x80) {
-            out.push_back(static_cast<char>(shown));
-        } else {
-            appendCodePoint(out, shown);
-        }
-        at += c.length;
-    }
+    OutputCursor cursor(out);
+    cursor.Commit(writeRtfText(cursor.Room(kEscapedBytesPerByte * text.size()), text, false));
 }
 
 std::unique_ptr<Rendering> MakeRtfRendering(std::string title) {
