@@ -224,8 +224,16 @@ int writeReport(const CommandLine& command) {
     options.abbreviationSource = abbreviations.source;
     options.abbreviationCount = abbreviations.list.Count();
     const std::unique_ptr<Rendering> rendering = MakeRendering(command.format, options);
+    ParallelReportOptions pieces;
+    // JSON Lines and TSV write 20 and 6 bytes a byte of text: half-size pieces halve the output
+    // held in flight (about 600 MiB of peak memory for 100 MiB of text otherwise) at no cost in
+    // time.
+    if (command.format == OutputFormat::JsonLines || command.format == OutputFormat::Tsv) {
+        pieces.pieceBytes /= 2;
+    }
     WriteParallelRendering(input.text, abbreviations.list, *rendering, input.widened,
-                           [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); });
+                           [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); },
+                           pieces);
     return ExitSuccess;
 }
 
