@@ -13,7 +13,7 @@
 // Usage: cli_bench [--reps N] [--mib N]   the table (default 5 repetitions of 100 MiB)
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
-//                                         pane, and the pieces on all threads
+//                                         pane, the pieces on all threads, and each format so
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -218,6 +218,23 @@ void printPieces(const std::filesystem::path& file) {
         bestOfThree([&] {
             WriteParallelReport(text, list, false, [](std::string_view) {});
         }));
+    // Each format as the program renders it, the text already read: what the formats cost
+    // beyond the parse, side by side.
+    for (std::size_t k = 0; k < OutputFormatNames.size(); ++k) {
+        RenderOptions options;
+        options.title = file.string();
+        const auto rendering = MakeRendering(static_cast<OutputFormat>(k), options);
+        std::size_t outputBytes = 0;
+        const std::string name = "format " + std::string(OutputFormatNames[k]) +
+                                 ": pieces on all threads, output dropped";
+        row(name.c_str(), bestOfThree([&] {
+                outputBytes = 0;
+                WriteParallelRendering(text, list, *rendering, {}, [&outputBytes](std::string_view piece) {
+                    outputBytes += piece.size();
+                });
+            }));
+        std::printf("|   (output %zu bytes) | | |\n", outputBytes);
+    }
 }
 
 }  // namespace

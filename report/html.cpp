@@ -53,7 +53,9 @@ constexpr std::size_t kLineFrame = 64;
 
 /// Writes text as HTML character data at p; with skipLineBreaks its CR and LF bytes are left
 /// out (a delimiter run becomes Delims). p has room for 6 x text.size() bytes.
-char* writeHtmlText(char* p, std::string_view text, bool skipLineBreaks) {
+char* writeHtmlText(char* p, std::string_view text, bool skipLineBreaks,
+                     std::size_t readable) {
+    if (char* const end = WritePlainShort<'&', '<', '>', '"', '\''>(p, text, readable)) return end;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t at = 0;
@@ -105,19 +107,22 @@ public:
         *p++ = '\n';
         cursor_.Commit(p);
     }
-    void WordLine(std::string_view word, std::string_view run) {
+    void WordLine(std::string_view word, std::string_view run, std::size_t readable) {
         char* p = cursor_.Room(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
         p = WriteText(p, WordIndent);
-        p = writeHtmlText(p, word, false);
+        p = writeHtmlText(p, word, false, readable);
         p = WriteLiteral(p, "  ");
         if (!run.empty()) {
             p = WriteLiteral(p, "<b>");
-            p = writeHtmlText(p, run, true);
+            p = writeHtmlText(p, run, true, readable - word.size());
             p = WriteLiteral(p, "</b>");
         }
         *p++ = '\n';
         cursor_.Commit(p);
     }
+
+    /// Appends the lines written to the output.
+    void Finish() { cursor_.Finish(); }
 
 private:
     OutputCursor cursor_;
@@ -131,13 +136,16 @@ public:
         out.append(kHeadBeforeTitle);
         AppendHtmlText(out, title_);
         out.append(kHeadAfterTitle);
-        HtmlLines(out).ParagraphHeadings(ParseNumbers{});  // the lines' cursor ends here
+        HtmlLines lines(out);
+        lines.ParagraphHeadings(ParseNumbers{});
+        lines.Finish();
     }
 
     void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
                std::string& out) const override {
         HtmlLines lines(out);
         WalkReportLines(text, records, lines);
+        lines.Finish();
     }
 
     void End(const ParseSummary&, std::string& out) override { out.append(kTail); }
@@ -149,8 +157,9 @@ private:
 }  // namespace
 
 void AppendHtmlText(std::string& out, std::string_view text) {
-    OutputCursor cursor(out);
-    cursor.Commit(writeHtmlText(cursor.Room(kEscapedBytesPerByte * text.size()), text, false));
+    std::string escaped(kEscapedBytesPerByte * text.size(), '\0');
+    char* const end = writeHtmlText(escaped.data(), text, false, text.size());
+    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
 std::unique_ptr<Rendering> MakeHtmlRendering(std::string title) {

@@ -53,8 +53,13 @@ char* writeAsciiEscape(char* p, unsigned char b) {
 
 /// Writes text as a JSON string at p, quotes included; with skipLineBreaks its CR and LF bytes
 /// are left out (a delimiter run becomes Delims). p has room for 2 + 6 x text.size() bytes.
-char* writeJsonString(char* p, std::string_view text, bool skipLineBreaks) {
+char* writeJsonString(char* p, std::string_view text, bool skipLineBreaks,
+                      std::size_t readable) {
     *p++ = '"';
+    if (char* const end = WritePlainShort<'"', '\\'>(p, text, readable)) {
+        *end = '"';
+        return end + 1;
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t at = 0;
@@ -102,9 +107,10 @@ public:
             p = WriteLiteral(p, ",\"sentence\":");
             p = sentence.Write(p, record.sentence);
             p = WriteLiteral(p, ",\"word\":");
-            p = writeJsonString(p, record.word(text), false);
+            p = writeJsonString(p, record.word(text), false, text.size() - record.start);
             p = WriteLiteral(p, ",\"delimiters\":");
-            p = writeJsonString(p, record.run(text), true);
+            p = writeJsonString(p, record.run(text), true,
+                                static_cast<std::size_t>(text.size() - record.wordEnd()));
             p = WriteLiteral(p, ",\"start\":");
             p = offset.Write(p, span.start);
             p = WriteLiteral(p, ",\"end\":");
@@ -114,6 +120,7 @@ public:
                            : WriteLiteral(p, ",\"eop\":false}\n");
             cursor.Commit(p);
         }
+        cursor.Finish();
     }
 
     void End(const ParseSummary&, std::string&) override {}
@@ -123,7 +130,7 @@ public:
 
 void AppendJsonString(std::string& out, std::string_view text) {
     std::string escaped(2 + kEscapedBytesPerByte * text.size(), '\0');
-    char* const end = writeJsonString(escaped.data(), text, false);
+    char* const end = writeJsonString(escaped.data(), text, false, text.size());
     out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 

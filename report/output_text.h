@@ -1,7 +1,6 @@
 #pragma once
 // Small writers the renderings share: numbers and literals written straight into the output.
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -95,7 +94,16 @@ inline char* WriteDecimal(char* p, std::int64_t number) {
 class RepeatedDecimal {
 public:
     char* Write(char* p, std::int64_t value) {
-        if (value != value_) make(value);
+        if (value != value_) {
+            // A word's end is its start plus a few characters: mostly only the last two
+            // digits change, and they are rewritten in place.
+            if (value_ >= 10 && length_ <= 16 && value > value_ && value - value_ < 100 &&
+                addToLastPair(value - value_)) {
+                value_ = value;
+            } else {
+                make(value);
+            }
+        }
         if (length_ > 16) return WriteDecimal(p, value);
         std::memcpy(p, &high_, 8);
         if (length_ > 8) std::memcpy(p + (length_ - 8), &low_, 8);
@@ -114,7 +122,7 @@ private:
         return digits + 0x3030303030303030ULL;
     }
 
-    void make(std::int64_t value) {
+    [[gnu::noinline]] void make(std::int64_t value) {
         value_ = value;
         if (value < 0) {
             length_ = 17;  // written by WriteDecimal
@@ -130,6 +138,23 @@ private:
             high_ = eightDigits(v / 100000000) >> (8 * (16 - length_));
             low_ = eightDigits(v % 100000000);
         }
+    }
+
+    // Adds delta (< 100) to the digits when only the last two change; false when it carries.
+    bool addToLastPair(std::int64_t delta) {
+        std::uint64_t& word = length_ > 8 ? low_ : high_;
+        const int shift = 8 * (static_cast<int>(length_ > 8 ? 8 : length_) - 2);
+        const auto tens = static_cast<std::int64_t>((word >> shift) & 0xFF) - '0';
+        const auto ones = static_cast<std::int64_t>((word >> (shift + 8)) & 0xFF) - '0';
+        const std::int64_t sum = tens * 10 + ones + delta;
+        if (sum >= 100) return false;
+        const auto at = static_cast<std::size_t>(2 * sum);
+        const std::uint64_t pair =
+            static_cast<std::uint64_t>(static_cast<unsigned char>(output_text_detail::kPairs[at])) |
+            (static_cast<std::uint64_t>(static_cast<unsigned char>(output_text_detail::kPairs[at + 1]))
+             << 8);
+        word = (word & ~(std::uint64_t{0xFFFF} << shift)) | (pair << shift);
+        return true;
     }
 
     std::int64_t value_ = -1;
@@ -179,29 +204,112 @@ inline char* WriteUtf8(char* p, char32_t c) {
     return p;
 }
 
-/// Writes straight into an output string: Room makes space at its end, the caller writes there
-/// and Commits where it stopped; the string is cut back to what was written when the cursor
-/// goes. Space is made a chunk at a time, so a line costs neither an append nor a copy from a
-/// buffer of its own (whose bytes, stored one by one and loaded back, stall the copy).
+namespace output_text_detail {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+/// The high bit of each byte of word that is zero; exact for the question "any?".
+constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighs; }
+
+/// The first n bytes of word (n <= 8, little-endian), the others made a harmless 'a'.
+constexpr std::uint64_t firstBytes(std::uint64_t word, std::size_t n) {
+    const std::uint64_t kept = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    return (word & kept) | (kOnes * 'a' & ~kept);
+}
+
+}  // namespace output_text_detail
+
+/// Copies text to p as it is when it is at most 16 bytes of printable ASCII none of which is
+/// one of Specials, and returns the position after it; returns nullptr, having written nothing
+/// that counts, otherwise. Words and delimiter runs are mostly that, and eight bytes are
+/// tested and copied at once instead of one by one. text must be followed by readable bytes
+/// up to at least 16 in all (the rest of the text), and p have room for 16.
+template <char... Specials>
+inline char* WritePlainShort(char* p, std::string_view text, std::size_t readable) {
+    using namespace output_text_detail;
+    const std::size_t n = text.size();
+    if (n > 16 || readable < 16) return nullptr;
+    std::uint64_t words[2];
+    std::memcpy(words, text.data(), 16);
+    const std::uint64_t first = firstBytes(words[0], n);
+    const std::uint64_t second = firstBytes(words[1], n > 8 ? n - 8 : 0);
+    // Below 0x20, or 0x7F and above; then each special byte. Each word on its own: a loop over
+    // the two would store them and load them back as one, which stalls.
+    auto badBytes = [](std::uint64_t word) {
+        std::uint64_t bad = ((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word);
+        ((bad |= zeroBytes(word ^ (kOnes * static_cast<unsigned char>(Specials)))), ...);
+        return bad & kHighs;
+    };
+    if ((badBytes(first) | badBytes(second)) != 0) return nullptr;
+    std::memcpy(p, words, 16);
+    return p + n;
+}
+
+/// The code points of text, which must be followed by readable bytes up to 16 in all: sixteen
+/// bytes at once when they are ASCII, as words with their runs mostly are.
+inline std::int64_t CountCodePointsShort(std::string_view text, std::size_t readable) {
+    using namespace output_text_detail;
+    const std::size_t n = text.size();
+    if (n <= 16 && readable >= 16) {
+        std::uint64_t first, second;
+        std::memcpy(&first, text.data(), 8);
+        std::memcpy(&second, text.data() + 8, 8);
+        if (((firstBytes(first, n) | firstBytes(second, n > 8 ? n - 8 : 0)) & kHighs) == 0) {
+            return static_cast<std::int64_t>(n);
+        }
+    }
+    std::int64_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+/// Writes an output string a batch at a time: Room gives space for the next line, the caller
+/// writes there and Commits where it stopped, and Finish appends what is left. Lines go to a
+/// small buffer first and into the string 16 KiB at a time: growing the string for each line
+/// would zero-fill it before it is written (twice the stores), and copying each line on its
+/// own would reload bytes just stored one by one, which stalls. A line longer than the buffer
+/// is written into the string directly.
 class OutputCursor {
 public:
-    explicit OutputCursor(std::string& out) : out_(out), used_(out.size()) {}
-    ~OutputCursor() { out_.resize(used_); }
+    explicit OutputCursor(std::string& out) : out_(out) {}
     OutputCursor(const OutputCursor&) = delete;
     OutputCursor& operator=(const OutputCursor&) = delete;
 
-    /// Room for at least bytes bytes, at the end of what is written so far.
+    /// Room for at least bytes bytes; valid until the next Commit.
     char* Room(std::size_t bytes) {
-        if (out_.size() - used_ < bytes) out_.resize(used_ + std::max(bytes, kChunk));
-        return out_.data() + used_;
+        if (bytes <= sizeof buffer_ - used_) return buffer_ + used_;
+        return longRoom(bytes);
     }
     /// The bytes up to end, inside the last Room, are written.
-    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
+    void Commit(const char* end) {
+        if (direct_) {
+            out_.resize(static_cast<std::size_t>(end - out_.data()));
+            direct_ = false;
+        } else {
+            used_ = static_cast<std::size_t>(end - buffer_);
+        }
+    }
+    /// Appends what is held to the string; call it before the string is used.
+    void Finish() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
 
 private:
-    static constexpr std::size_t kChunk = 64 * 1024;
+    char* longRoom(std::size_t bytes) {
+        Finish();
+        if (bytes <= sizeof buffer_) return buffer_;
+        direct_ = true;
+        const std::size_t at = out_.size();
+        out_.resize(at + bytes);
+        return out_.data() + at;
+    }
+
     std::string& out_;
-    std::size_t used_;
+    std::size_t used_ = 0;
+    bool direct_ = false;  // the last Room lies in the string itself
+    char buffer_[16 * 1024];
 };
 
 }  // namespace clausemill

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "report/output_text.h"
 #include "report/rendering.h"
 
 namespace clausemill {
@@ -28,16 +29,24 @@ public:
     Span Of(const WordRecord& record) {
         advanceTo(record.start);
         const std::int64_t start = codePoints_;
-        advanceTo(record.end());
+        const auto from = static_cast<std::size_t>(at_);
+        codePoints_ += CountCodePointsShort(
+            text_.substr(from, static_cast<std::size_t>(record.end()) - from), text_.size() - from);
+        at_ = record.end();
+        skipWidened(at_);
         return {start, codePoints_};
     }
 
 private:
+    // Only the skipped delimiters before a text's first word lie between records.
     void advanceTo(std::int64_t to) {
-        // Words and runs are short: a byte loop beats any call here.
         const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
         for (; at_ < to; ++at_) codePoints_ += (bytes[at_] & 0xC0) != 0x80;
-        // A widened break is a CR LF inside a run, never cut by a record's bounds.
+        skipWidened(to);
+    }
+
+    // A widened break is a CR LF inside a run, never cut by a record's bounds.
+    void skipWidened(std::int64_t to) {
         while (next_ < widened_.size() && widened_[next_] < to) {
             --codePoints_;
             ++next_;

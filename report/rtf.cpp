@@ -55,7 +55,9 @@ char* writeCodePoint(char* p, char32_t c) {
 
 /// Writes text as RTF text at p; with skipLineBreaks its CR and LF bytes are left out (a
 /// delimiter run becomes Delims). p has room for 7 x text.size() bytes.
-char* writeRtfText(char* p, std::string_view text, bool skipLineBreaks) {
+char* writeRtfText(char* p, std::string_view text, bool skipLineBreaks,
+                     std::size_t readable) {
+    if (char* const end = WritePlainShort<'\\', '{', '}'>(p, text, readable)) return end;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t at = 0;
@@ -100,18 +102,21 @@ public:
         p = WriteDecimal(p, number);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
-    void WordLine(std::string_view word, std::string_view run) {
+    void WordLine(std::string_view word, std::string_view run, std::size_t readable) {
         char* p = cursor_.Room(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
         p = WriteText(WriteLiteral(p, "\\cf2 "), WordIndent);
-        p = writeRtfText(p, word, false);
+        p = writeRtfText(p, word, false, readable);
         p = WriteLiteral(p, "  ");
         if (!run.empty()) {
             p = WriteLiteral(p, "{\\cf3\\b ");
-            p = writeRtfText(p, run, true);
+            p = writeRtfText(p, run, true, readable - word.size());
             *p++ = '}';
         }
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
+
+    /// Appends the lines written to the output.
+    void Finish() { cursor_.Finish(); }
 
 private:
     OutputCursor cursor_;
@@ -125,13 +130,16 @@ public:
         out.append(kHeadBeforeTitle);
         AppendRtfText(out, title_);
         out.append(kHeadAfterTitle);
-        RtfLines(out).ParagraphHeadings(ParseNumbers{});
+        RtfLines lines(out);
+        lines.ParagraphHeadings(ParseNumbers{});
+        lines.Finish();
     }
 
     void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
                std::string& out) const override {
         RtfLines lines(out);
         WalkReportLines(text, records, lines);
+        lines.Finish();
     }
 
     void End(const ParseSummary&, std::string& out) override { out.append(kTail); }
@@ -143,8 +151,9 @@ private:
 }  // namespace
 
 void AppendRtfText(std::string& out, std::string_view text) {
-    OutputCursor cursor(out);
-    cursor.Commit(writeRtfText(cursor.Room(kEscapedBytesPerByte * text.size()), text, false));
+    std::string escaped(kEscapedBytesPerByte * text.size(), '\0');
+    char* const end = writeRtfText(escaped.data(), text, false, text.size());
+    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
 std::unique_ptr<Rendering> MakeRtfRendering(std::string title) {

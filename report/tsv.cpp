@@ -37,7 +37,9 @@ char* writeCodePointEscape(char* p, char32_t c) {
 
 /// Writes text as a field at p; with skipLineBreaks its CR and LF bytes are left out (a
 /// delimiter run becomes Delims). p has room for 6 x text.size() bytes.
-char* writeField(char* p, std::string_view text, bool skipLineBreaks) {
+char* writeField(char* p, std::string_view text, bool skipLineBreaks,
+                     std::size_t readable) {
+    if (char* const end = WritePlainShort<'\\'>(p, text, readable)) return end;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t at = 0;
@@ -94,9 +96,10 @@ public:
             *p++ = '\t';
             p = sentence.Write(p, record.sentence);
             *p++ = '\t';
-            p = writeField(p, record.word(text), false);
+            p = writeField(p, record.word(text), false, text.size() - record.start);
             *p++ = '\t';
-            p = writeField(p, record.run(text), true);
+            p = writeField(p, record.run(text), true,
+                           static_cast<std::size_t>(text.size() - record.wordEnd()));
             *p++ = '\t';
             p = offset.Write(p, span.start);
             *p++ = '\t';
@@ -105,6 +108,7 @@ public:
             p = record.eop ? WriteLiteral(p, "\t1\n") : WriteLiteral(p, "\t0\n");
             cursor.Commit(p);
         }
+        cursor.Finish();
     }
 
     void End(const ParseSummary&, std::string&) override {}
@@ -114,7 +118,7 @@ public:
 
 void AppendTsvField(std::string& out, std::string_view text) {
     std::string escaped(kEscapedBytesPerByte * text.size(), '\0');
-    char* const end = writeField(escaped.data(), text, false);
+    char* const end = writeField(escaped.data(), text, false, text.size());
     out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 

@@ -322,5 +322,58 @@ TEST(OutputText, DecimalsAroundEveryPowerOfTen) {
     }
 }
 
+// A word's end follows its start by a few characters: the digits kept between them must
+// follow every carry, across lengths and past eight and sixteen digits.
+TEST(OutputText, RepeatedDecimalFollowsSmallSteps) {
+    RepeatedDecimal repeated;
+    char buffer[48];
+    const std::int64_t starts[] = {0, 5, 95, 9990, 99999990, 9999999999999990,
+                                   99999999999999990};
+    for (const std::int64_t first : starts) {
+        std::int64_t value = first;
+        for (int step = 0; step < 300; ++step) {
+            EXPECT_EQ(std::string(buffer, repeated.Write(buffer, value)), std::to_string(value));
+            value += step % 7 == 0 ? 0 : step % 13 == 0 ? 99 : step % 5 + 1;
+        }
+    }
+}
+
+TEST(OutputText, PlainShortTextsAndCodePointCounts) {
+    // Every text stands inside a longer one, so eight and sixteen bytes may be read.
+    struct Row {
+        std::string_view text;
+        bool plainForTsv;  // printable ASCII without a backslash, at most 16 bytes
+        std::int64_t codePoints;
+    };
+    const Row rows[] = {
+        {"", true, 0},
+        {"word", true, 4},
+        {"exactly8", true, 8},
+        {"nine byte", true, 9},
+        {"sixteen bytes ok", true, 16},
+        {"seventeen bytes!!", false, 17},
+        {" ~", true, 2},
+        {"a\\b", false, 3},
+        {"tab\there", false, 8},
+        {"del\x7f", false, 4},
+        {"caf\u00e9", false, 4},
+        {"\U0001F600 grin", false, 6},
+        {"x\x1fy", false, 3},
+    };
+    for (const Row& row : rows) {
+        std::string padded(row.text);
+        padded += std::string(32, 'z');
+        const std::string_view text(padded.data(), row.text.size());
+        char out[32];
+        char* const end = WritePlainShort<'\\'>(out, text, padded.size());
+        EXPECT_EQ(end != nullptr, row.plainForTsv) << row.text;
+        if (end != nullptr) {
+            EXPECT_EQ(std::string_view(out, end), row.text);
+        }
+        EXPECT_EQ(CountCodePointsShort(text, padded.size()), row.codePoints) << row.text;
+        EXPECT_EQ(CountCodePointsShort(text, text.size()), row.codePoints) << row.text;
+    }
+}
+
 }  // namespace
 }  // namespace clausemill
