@@ -1,5 +1,7 @@
 #pragma once
-// Small writers the renderings share: numbers and literals written straight into the output.
+// What the renderings share to write their output fast: numbers, literals and short plain
+// texts written straight to their place, and a buffer that hands lines to the output string
+// in batches. The reasons are measured ones; see docs/performance.md, "Command-line formats".
 
 #include <bit>
 #include <charconv>
@@ -31,26 +33,12 @@ inline void writePair(char* p, std::uint64_t pair) {
 /// The number of decimal digits of value: an estimate from its bit length, corrected by one
 /// comparison (a loop of multiplications by 10 is a chain of dependent steps).
 inline int decimalDigits(std::uint64_t value) {
-    static constexpr std::uint64_t kPowers[] = {0ULL,  // so that 0 has one digit
-                                                10ULL,
-                                                100ULL,
-                                                1000ULL,
-                                                10000ULL,
-                                                100000ULL,
-                                                1000000ULL,
-                                                10000000ULL,
-                                                100000000ULL,
-                                                1000000000ULL,
-                                                10000000000ULL,
-                                                100000000000ULL,
-                                                1000000000000ULL,
-                                                10000000000000ULL,
-                                                100000000000000ULL,
-                                                1000000000000000ULL,
-                                                10000000000000000ULL,
-                                                100000000000000000ULL,
-                                                1000000000000000000ULL,
-                                                10000000000000000000ULL};
+    static constexpr std::uint64_t kPowers[] = {
+        0,  // so that 0 has one digit
+        10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
+        1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+        100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+        1000000000000000000ULL, 10000000000000000000ULL};
     const int estimate = (64 - std::countl_zero(value | 1)) * 1233 >> 12;  // log10 of 2^bits
     return estimate + 1 - (value < kPowers[estimate]);
 }
