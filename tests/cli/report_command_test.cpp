@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +76,19 @@ fs::path freshFolder() {
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
+}
+
+/// Writes bytes into a FIFO once a reader has opened it, giving up after ten seconds: a
+/// program that does not read the FIFO then fails the test instead of hanging it.
+void writeWhenRead(const std::filesystem::path& fifo, std::string_view bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
 }
 
 Result run(const Invocation& call) {
@@ -348,9 +362,7 @@ TEST(ReportCommand, InputComesFromFileStandardInputOrAStream) {
     }
     // A FIFO, as process substitution gives one, is waited for and read to its end.
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
-    std::thread writer([fifo = folder / "fifo"] {
-        std::ofstream(fifo, std::ios::binary) << "Dr. Who left.";
-    });
+    std::thread writer(writeWhenRead, folder / "fifo", "Dr. Who left.");
     const Result fromFifo = run({.arguments = {"fifo"}, .folder = folder});
     writer.join();
     EXPECT_EQ(fromFifo.exitCode, 0) << fromFifo.err;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +41,19 @@ constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Writes bytes into a FIFO once a reader has opened it, giving up after ten seconds: a
+/// program that does not read the FIFO then fails the test instead of hanging it.
+void writeWhenRead(const std::filesystem::path& fifo, std::string_view bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
 }
 
 class HostileCliTest : public ::testing::Test {
@@ -144,9 +159,7 @@ TEST_F(HostileCliTest, UnreadablePathsExitOneWithCannotOpen) {
 // A FIFO as the text waits for its writer and is read to its end, like a pipe.
 TEST_F(HostileCliTest, FifoAsTheTextIsReadAsAStream) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
-    std::thread writer([fifo = path("pipe")] {
-        std::ofstream(fifo, std::ios::binary) << "Mr. Plum\nleft.";
-    });
+    std::thread writer(writeWhenRead, path("pipe"), "Mr. Plum\nleft.");
     const Result result = run({path("pipe").string()});
     writer.join();
     EXPECT_EQ(result.exitCode, 0);
