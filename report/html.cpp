@@ -52,7 +52,9 @@ constexpr std::size_t kEscapedBytesPerByte = 6;
 constexpr std::size_t kLineFrame = 64;
 
 /// Writes text as HTML character data at p; with skipLineBreaks its CR and LF bytes are left
-/// out (a delimiter run becomes Delims). p has room for 6 x text.size() bytes.
+/// out (a delimiter run becomes Delims). p has room for 6 x text.size() bytes and at least 16;
+/// readable is how many bytes from text.data() on may be read (a short text is read 16 bytes
+/// at once).
 char* writeHtmlText(char* p, std::string_view text, bool skipLineBreaks,
                      std::size_t readable) {
     if (char* const end = WritePlainShort<'&', '<', '>', '"', '\''>(p, text, readable)) return end;

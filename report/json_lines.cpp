@@ -52,7 +52,9 @@ char* writeAsciiEscape(char* p, unsigned char b) {
 }
 
 /// Writes text as a JSON string at p, quotes included; with skipLineBreaks its CR and LF bytes
-/// are left out (a delimiter run becomes Delims). p has room for 2 + 6 x text.size() bytes.
+/// are left out (a delimiter run becomes Delims). p has room for 2 + 6 x text.size() bytes and
+/// at least 17; readable is how many bytes from text.data() on may be read (a short text is
+/// read 16 bytes at once).
 char* writeJsonString(char* p, std::string_view text, bool skipLineBreaks,
                       std::size_t readable) {
     *p++ = '"';
@@ -99,8 +101,7 @@ public:
         RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);
-            const std::size_t textBytes =
-                static_cast<std::size_t>(record.wordLength) + static_cast<std::size_t>(record.runLength);
+            const auto textBytes = static_cast<std::size_t>(record.end() - record.start);
             char* p = cursor.Room(kLineFrame + kEscapedBytesPerByte * textBytes);
             p = WriteLiteral(p, "{\"paragraph\":");
             p = paragraph.Write(p, record.paragraph);

@@ -136,11 +136,9 @@ private:
         const auto ones = static_cast<std::int64_t>((word >> (shift + 8)) & 0xFF) - '0';
         const std::int64_t sum = tens * 10 + ones + delta;
         if (sum >= 100) return false;
-        const auto at = static_cast<std::size_t>(2 * sum);
-        const std::uint64_t pair =
-            static_cast<std::uint64_t>(static_cast<unsigned char>(output_text_detail::kPairs[at])) |
-            (static_cast<std::uint64_t>(static_cast<unsigned char>(output_text_detail::kPairs[at + 1]))
-             << 8);
+        const auto* digits = reinterpret_cast<const unsigned char*>(output_text_detail::kPairs) +
+                             2 * sum;
+        const std::uint64_t pair = std::uint64_t{digits[0]} | (std::uint64_t{digits[1]} << 8);
         word = (word & ~(std::uint64_t{0xFFFF} << shift)) | (pair << shift);
         return true;
     }

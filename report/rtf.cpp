@@ -54,7 +54,9 @@ char* writeCodePoint(char* p, char32_t c) {
 }
 
 /// Writes text as RTF text at p; with skipLineBreaks its CR and LF bytes are left out (a
-/// delimiter run becomes Delims). p has room for 7 x text.size() bytes.
+/// delimiter run becomes Delims). p has room for 7 x text.size() bytes and at least 16;
+/// readable is how many bytes from text.data() on may be read (a short text is read 16 bytes
+/// at once).
 char* writeRtfText(char* p, std::string_view text, bool skipLineBreaks,
                      std::size_t readable) {
     if (char* const end = WritePlainShort<'\\', '{', '}'>(p, text, readable)) return end;

@@ -10,7 +10,8 @@ namespace clausemill {
 
 namespace {
 
-constexpr std::string_view kHeader = "paragraph\tsentence\tword\tdelimiters\tstart\tend\teos\teop\n";
+constexpr std::string_view kHeader =
+    "paragraph\tsentence\tword\tdelimiters\tstart\tend\teos\teop\n";
 
 // Bytes copied into a field as they are: printable ASCII but the backslash.
 constexpr std::array<bool, 256> makeTsvPlain() {
@@ -36,7 +37,9 @@ char* writeCodePointEscape(char* p, char32_t c) {
 }
 
 /// Writes text as a field at p; with skipLineBreaks its CR and LF bytes are left out (a
-/// delimiter run becomes Delims). p has room for 6 x text.size() bytes.
+/// delimiter run becomes Delims). p has room for 6 x text.size() bytes and at least 16;
+/// readable is how many bytes from text.data() on may be read (a short text is read 16 bytes
+/// at once).
 char* writeField(char* p, std::string_view text, bool skipLineBreaks,
                      std::size_t readable) {
     if (char* const end = WritePlainShort<'\\'>(p, text, readable)) return end;
@@ -89,8 +92,7 @@ public:
         RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);
-            const std::size_t textBytes =
-                static_cast<std::size_t>(record.wordLength) + static_cast<std::size_t>(record.runLength);
+            const auto textBytes = static_cast<std::size_t>(record.end() - record.start);
             char* p = cursor.Room(kLineFrame + kEscapedBytesPerByte * textBytes);
             p = paragraph.Write(p, record.paragraph);
             *p++ = '\t';

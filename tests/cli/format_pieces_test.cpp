@@ -93,7 +93,8 @@ std::string inParallelPieces(OutputFormat format, const LoadedText& input,
     return out;
 }
 
-std::string onOneThread(OutputFormat format, const LoadedText& input, const AbbreviationList& list) {
+std::string onOneThread(OutputFormat format, const LoadedText& input,
+                        const AbbreviationList& list) {
     const auto rendering = MakeRendering(format, optionsFor(format));
     std::string out;
     RenderText(input.text, list, *rendering, input.widened,
@@ -117,7 +118,8 @@ std::vector<PieceCase> pieceCases() {
         {"sample_x30_small_pieces", sample, 300},
         {"random_paragraphs", randomDecodedText(random, 6000), 64},
         {"random_paragraphs_tiny_pieces", randomDecodedText(random, 6000), 1},
-        {"sentence_goes_on_over_a_cut", "one two\n\nthree four.\n\nfive\r\rsix seven. eight\n\nnine", 1},
+        {"sentence_goes_on_over_a_cut",
+         "one two\n\nthree four.\n\nfive\r\rsix seven. eight\n\nnine", 1},
         {"abbreviation_before_the_blank_line",
          "See the U.S.\n\nNext one etc.\r\n\r\nLast e.g.\n\nEnd.", 1},
         {"text_ends_in_blank_lines", "One.\n\n  \n\n. Two.\n\n", 1},

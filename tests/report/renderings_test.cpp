@@ -143,7 +143,8 @@ TEST(HtmlRendering, WritesTheReportLinesInOnePreformattedBlock) {
     RenderOptions options;
     options.title = "<notes> & \"more\"\x1b";
     const std::string page = renderWhole(OutputFormat::Html, "A <b>x</b>.\r\n\r\nB c", {}, options);
-    EXPECT_NE(page.find("<title>&lt;notes&gt; &amp; &quot;more&quot;\u241b - Clausemill report</title>"),
+    EXPECT_NE(page.find("<title>&lt;notes&gt; &amp; &quot;more&quot;\u241b - Clausemill report"
+                        "</title>"),
               std::string::npos)
         << page;
     const std::string body =
@@ -204,10 +205,13 @@ std::u32string readJsonString(std::string_view json) {
             continue;
         }
         EXPECT_EQ(e, 'u') << json;
-        char32_t unit = static_cast<char32_t>(std::stoul(std::string(json.substr(k + 2, 4)), nullptr, 16));
+        auto hexAt = [&json](std::size_t at) {
+            return static_cast<char32_t>(std::stoul(std::string(json.substr(at, 4)), nullptr, 16));
+        };
+        char32_t unit = hexAt(k + 2);
         k += 6;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-            const auto low = static_cast<char32_t>(std::stoul(std::string(json.substr(k + 2, 4)), nullptr, 16));
+            const char32_t low = hexAt(k + 2);
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
             k += 6;
         }
