@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "cli/command_line.h"
 #include "cli/parallel_report.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
+#include "parsing/text_stream.h"
 #include "report/display_rule.h"
 #include "report/sample_text.h"
 
@@ -69,107 +71,49 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     int fd() const { return fd_; }
+    /// Gives the descriptor up to a new owner.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
 
-/// Reads fd to its end, as a stream: a pipe, a FIFO or a device gives no size beforehand.
-/// Throws what fail(errno) makes.
-template <class Fail>
-std::string readToEnd(int fd, Fail fail) {
-    std::string bytes;
-    std::size_t got = 0;
-    while (true) {
-        if (bytes.size() - got < 64 * 1024) {
-            bytes.resize(std::max<std::size_t>(2 * bytes.size(), 1 << 20));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw fail(errno);
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-}
-
-/// The text to parse, and what maps its offsets back to the input as decoded.
-struct InputText {
-    std::string text;                   // line breaks as CR LF, as the window parses it
-    std::vector<std::int64_t> widened;  // see WidenedLineBreaks; only when offsets are asked
-    std::string name;                   // names the input in a title
+/// The text to parse, read a stretch at a time with the whole input's decoding, or the sample.
+struct Input {
+    std::unique_ptr<TextStream> stream;  // none for the sample
+    std::unique_ptr<OpenFile> file;      // a stream's descriptor, when the stream does not own it
+    std::string name;                    // names the input in titles and errors
 };
-
-/// Whether text holds a line break that is not CR LF. WidenedLineBreaks walks a text break by
-/// break; most texts need none of it, and memchr tells so at memory speed.
-bool holdsLoneLineBreak(std::string_view text) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    auto next = [end](const char* from, char c) {
-        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
-    };
-    for (const char* lf = next(begin, '\n'); lf != nullptr; lf = next(lf + 1, '\n')) {
-        if (lf == begin || lf[-1] != '\r') return true;
-    }
-    for (const char* cr = next(begin, '\r'); cr != nullptr; cr = next(cr + 1, '\r')) {
-        if (cr + 1 == end || cr[1] != '\n') return true;
-    }
-    return false;
-}
-
-/// The parsed text from the decoded one. Only the formats that give offsets need the widened
-/// line breaks; a text without lone line breaks is kept as it is, with no copy.
-InputText fromDecoded(std::string decoded, bool offsets, std::string name) {
-    InputText input;
-    input.name = std::move(name);
-    if (!holdsLoneLineBreak(decoded)) {
-        input.text = std::move(decoded);
-        return input;
-    }
-    if (offsets) input.widened = WidenedLineBreaks(decoded);
-    input.text = NormalizeLineBreaks(decoded);
-    return input;
-}
-
-InputText readStandardInput(bool offsets) {
-    std::string decoded = DecodeTextBytes(readToEnd(STDIN_FILENO, [](int error) {
-        return std::system_error(error, std::generic_category(), "Cannot read standard input");
-    }));
-    return fromDecoded(std::move(decoded), offsets, "standard input");
-}
 
 /// A file, a FIFO, a device or /dev/stdin: anything that reads as a stream but a directory.
 /// Opening a FIFO waits for its writer, as any filter does.
-InputText readInputFile(const std::string& path, bool offsets) {
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (file.fd() < 0) throw cannotOpen(path, errno);
+Input openInputFile(const std::string& path) {
+    Input input;
+    input.name = path;
+    auto file = std::make_unique<OpenFile>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file->fd() < 0) throw cannotOpen(path, errno);
     struct stat status {};
-    if (::fstat(file.fd(), &status) != 0) throw cannotOpen(path, errno);
+    if (::fstat(file->fd(), &status) != 0) throw cannotOpen(path, errno);
     if (S_ISDIR(status.st_mode)) throw cannotOpen(path, EISDIR);
-    auto fail = [&path](int error) { return cannotOpen(path, error); };
+    const std::string failure = "Cannot open file " + DisplayText(path);
     if (S_ISREG(status.st_mode)) {
-        // The window's reading: sized once, decoded in place, CR LF kept without a copy.
-        try {
-            if (!offsets) return {ReadInputTextFile(path), {}, path};
-            return fromDecoded(ReadTextFile(path), offsets, path);
-        } catch (const FileOpenError&) {
-            // Replaced or failing since it was opened: what the open file gives, or the
-            // system's reason why not.
-        }
+        input.stream = TextStream::OpenRegularFile(file->release(), failure);
+    } else {
+        input.stream = TextStream::OpenDescriptor(file->fd(), failure);
+        input.file = std::move(file);
     }
-    return fromDecoded(DecodeTextBytes(readToEnd(file.fd(), fail)), offsets, path);
+    return input;
 }
 
-InputText readInput(const CommandLine& command, bool offsets) {
-    if (!command.inputFile) {
-        if (::isatty(STDIN_FILENO) == 1) return {std::string(SampleText()), {}, "sample text"};
-        return readStandardInput(offsets);
+Input openInput(const CommandLine& command) {
+    const bool standardInput = command.inputFile ? *command.inputFile == "-"
+                                                 : ::isatty(STDIN_FILENO) != 1;
+    if (standardInput) {
+        return {TextStream::OpenDescriptor(STDIN_FILENO, "Cannot read standard input"), nullptr,
+                "standard input"};
     }
-    if (*command.inputFile == "-") return readStandardInput(offsets);
-    return readInputFile(*command.inputFile, offsets);
+    if (!command.inputFile) return {nullptr, nullptr, "sample text"};
+    return openInputFile(*command.inputFile);
 }
 
 struct AbbreviationsInUse {
@@ -208,14 +152,9 @@ int listAbbreviations(const CommandLine& command) {
     return ExitSuccess;
 }
 
-bool givesOffsets(OutputFormat format) {
-    return format == OutputFormat::JsonLines || format == OutputFormat::Tsv ||
-           format == OutputFormat::Stats;
-}
-
 int writeReport(const CommandLine& command) {
     const AbbreviationsInUse abbreviations = readAbbreviations(command);
-    const InputText input = readInput(command, givesOffsets(command.format));
+    Input input = openInput(command);
     RenderOptions options;
     options.color = command.format == OutputFormat::Report &&
                     UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
@@ -226,14 +165,20 @@ int writeReport(const CommandLine& command) {
     const std::unique_ptr<Rendering> rendering = MakeRendering(command.format, options);
     ParallelReportOptions pieces;
     // JSON Lines and TSV write 20 and 6 bytes a byte of text: half-size pieces halve the output
-    // held in flight (about 600 MiB of peak memory for 100 MiB of text otherwise) at no cost in
-    // time.
+    // held in flight at no cost in time.
     if (command.format == OutputFormat::JsonLines || command.format == OutputFormat::Tsv) {
         pieces.pieceBytes /= 2;
     }
-    WriteParallelRendering(input.text, abbreviations.list, *rendering, input.widened,
-                           [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); },
-                           pieces);
+    const OutputSink sink = [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); };
+    try {
+        if (input.stream) {
+            WriteStreamedRendering(*input.stream, abbreviations.list, *rendering, sink, pieces);
+        } else {
+            WriteParallelRendering(SampleText(), abbreviations.list, *rendering, {}, sink, pieces);
+        }
+    } catch (const TextTooLongError& error) {
+        throw std::runtime_error("Cannot parse " + DisplayText(input.name) + ": " + error.what());
+    }
     return ExitSuccess;
 }
 
