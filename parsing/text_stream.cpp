@@ -34,8 +34,8 @@ public:
 /// A descriptor, read to its end; closed with the source when owned.
 class DescriptorSource : public ByteSource {
 public:
-    DescriptorSource(int fd, bool owned, std::string name)
-        : fd_(fd), owned_(owned), name_(std::move(name)) {}
+    DescriptorSource(int fd, bool owned, std::string failure)
+        : fd_(fd), owned_(owned), failure_(std::move(failure)) {}
     ~DescriptorSource() override {
         if (owned_) ::close(fd_);
     }
@@ -44,7 +44,7 @@ public:
             const ssize_t got = ::read(fd_, out, size);
             if (got >= 0) return static_cast<std::size_t>(got);
             if (errno != EINTR) {
-                throw std::system_error(errno, std::generic_category(), "Cannot read " + name_);
+                throw std::system_error(errno, std::generic_category(), failure_);
             }
         }
     }
@@ -63,7 +63,7 @@ public:
 private:
     int fd_;
     bool owned_;
-    std::string name_;
+    std::string failure_;  // what a failed read says first
 };
 
 /// Bytes held in memory, handed out from an offset.
@@ -428,7 +428,7 @@ public:
         }
         if (fd_ < 0) {
             fd_ = openSpillFile();
-            file_ = std::make_unique<DescriptorSource>(fd_, true, "a temporary file");
+            file_ = std::make_unique<DescriptorSource>(fd_, true, "Cannot read a temporary file");
             writeAll(fd_, memory_);
             memory_ = std::string();
         }
@@ -619,18 +619,24 @@ std::unique_ptr<TextStream> TextStream::OpenFile(const std::filesystem::path& pa
     // Not blocking on open: a FIFO given as a file would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw FileOpenError(path);
-    auto source = std::make_unique<DescriptorSource>(fd, true, path.string());
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw FileOpenError(path);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw FileOpenError(path);
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
-    const std::size_t block = std::max<std::size_t>(settleBytes, 4);
-    std::string head;
     try {
-        head = readHead(*source, block);
+        return OpenRegularFile(fd, "Cannot open file " + path.string(), settleBytes);
     } catch (const std::system_error&) {
         throw FileOpenError(path);
     }
+}
+
+std::unique_ptr<TextStream> TextStream::OpenRegularFile(int fd, std::string failure,
+                                                        std::size_t settleBytes) {
+    auto source = std::make_unique<DescriptorSource>(fd, true, failure);
+    const std::size_t block = std::max<std::size_t>(settleBytes, 4);
+    std::string head = readHead(*source, block);
     const bool shortFile = head.size() < block;
     const Mark mark = markOf(head);
     head.erase(0, mark.length);
@@ -644,25 +650,23 @@ std::unique_ptr<TextStream> TextStream::OpenFile(const std::filesystem::path& pa
     std::string more;
     while (!ended && check.possible()) {
         readOn = true;
-        try {
-            more = readHead(*source, block);
-        } catch (const std::system_error&) {
-            throw FileOpenError(path);
-        }
+        more = readHead(*source, block);
         ended = checkUpToNul(more, check) || more.size() < block;
     }
     const Encoding encoding = check.valid() ? Encoding::Utf8 : Encoding::Windows1252;
     if (readOn) {
         // Read again from the start, after the mark.
-        if (::lseek(fd, static_cast<off_t>(mark.length), SEEK_SET) < 0) throw FileOpenError(path);
+        if (::lseek(fd, static_cast<off_t>(mark.length), SEEK_SET) < 0) {
+            throw std::system_error(errno, std::generic_category(), failure);
+        }
         head.clear();
     }
     return std::make_unique<DecodingStream>(std::move(source), encoding, std::move(head));
 }
 
-std::unique_ptr<TextStream> TextStream::OpenDescriptor(int fd, std::string name,
+std::unique_ptr<TextStream> TextStream::OpenDescriptor(int fd, std::string failure,
                                                        std::size_t settleBytes) {
-    auto source = std::make_unique<DescriptorSource>(fd, false, name);
+    auto source = std::make_unique<DescriptorSource>(fd, false, std::move(failure));
     const std::size_t block = std::max<std::size_t>(settleBytes, 4);
     // Enough bytes to see a byte-order mark; the rest of the head is text.
     std::string head = readHead(*source, 3);
