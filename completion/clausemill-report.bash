@@ -1,4 +1,5 @@
-# bash completion for clausemill-report: its options, the values of --color, and files.
+# bash completion for clausemill-report: its options, the values of --format and --color, and
+# files.
 # Installed as share/bash-completion/completions/clausemill-report; needs nothing but bash.
 # The lists below must match clausemill-report --help (a test holds them against it).
 
@@ -6,7 +7,9 @@ _clausemill_report()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options=$'--abbreviations\n--color=\n--help\n-h\n--version\n--\n-'
+    local options=$'--format=\n--abbreviations\n--builtin-abbreviations\n--list-abbreviations'
+    options+=$'\n--color=\n--help\n-h\n--version\n--\n-'
+    local formats='report jsonl tsv sentences html rtf stats'
     local colors='auto always never'
     local option="" prefix="" k
 
@@ -30,12 +33,16 @@ _clausemill_report()
         option=${cur%%=*}
         prefix="$option="
         cur=${cur#*=}
-    elif [[ $prev == --abbreviations ]]; then
+    elif [[ $prev == --abbreviations || $prev == --format ]]; then
+        # The options that also take their value as the next word.
         option=$prev
     fi
 
     local IFS=$'\n'
     case $option in
+        --format)
+            COMPREPLY=($(compgen -W "${formats// /$'\n'}" -- "$cur"))
+            ;;
         --color)
             COMPREPLY=($(compgen -W "${colors// /$'\n'}" -- "$cur"))
             ;;

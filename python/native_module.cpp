@@ -24,6 +24,7 @@
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
+#include "report/piece_offsets.h"
 #include "report/record_scanner.h"
 #include "report/rendering.h"
 #include "report/report_text.h"
@@ -231,51 +232,17 @@ std::shared_ptr<Abbreviations> abbreviationsFromFile(const py::object& path) {
 
 // ---- Records ----
 
-/// A record's bounds as indices of the caller's characters.
-struct CharacterSpan {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-};
-
-/// Walks records in order and counts the characters before each bound: UTF-8 characters once,
-/// a widened line break (two bytes of the parsed text) once.
-class CharacterCursor {
-public:
-    CharacterCursor(std::string_view text, std::span<const std::int64_t> widened)
-        : text_(text), widened_(widened) {}
-
-    CharacterSpan Of(const WordRecord& record) {
-        CharacterSpan span;
-        span.start = advanceTo(record.start);
-        span.end = advanceTo(record.end());
-        return span;
-    }
-
-private:
-    std::int64_t advanceTo(std::int64_t to) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-        for (; at_ < to; ++at_) characters_ += (bytes[at_] & 0xC0) != 0x80;
-        // A widened break lies inside a delimiter run, never across a record's bounds.
-        while (next_ < widened_.size() && widened_[next_] < to) {
-            --characters_;
-            ++next_;
-        }
-        return characters_;
-    }
-
-    std::string_view text_;
-    std::span<const std::int64_t> widened_;
-    std::int64_t characters_ = 0;
-    std::int64_t at_ = 0;
-    std::size_t next_ = 0;
-};
+/// A record's bounds as indices of the caller's characters: the code point offsets of
+/// --format=jsonl, counted by the same cursor.
+using CharacterSpan = CodePointCursor::Span;
 
 /// Walks the parse of a text and hands consume(records, spans) the records in batches of some
 /// thousand words, each with its bounds in characters of the caller's text.
 template <class Consume>
 void walkRecords(const ParsedText& parsed, const Abbreviations& abbreviations, Consume consume) {
     RecordScanner scanner(parsed.Text(), abbreviations.sorted, abbreviations.starts);
-    CharacterCursor cursor(parsed.Text(), parsed.Widened());
+    const PieceContext whole{true, true, 0, 0, parsed.Widened()};
+    CodePointCursor cursor(whole, parsed.Text());
     std::vector<WordRecord> records(8192);
     std::vector<CharacterSpan> spans(records.size());
     while (const std::size_t count = scanner.Next(records)) {

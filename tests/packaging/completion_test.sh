@@ -35,7 +35,14 @@ check() {
 }
 
 check option_prefix          "--color=" clausemill-report --co
-check options_all            "- -- --abbreviations --color= --help --version -h" clausemill-report -
+check options_all            "- -- --abbreviations --builtin-abbreviations --color= --format= \
+--help --list-abbreviations --version -h" clausemill-report -
+check options_list           "--list-abbreviations" clausemill-report --li
+check format_after_break     "html jsonl report rtf sentences stats tsv" \
+      clausemill-report --format =
+check format_value_after_break "sentences stats" clausemill-report --format = s
+check format_without_break   "--format=jsonl" clausemill-report --format=j
+check format_as_next_word    "tsv" clausemill-report --format t
 check color_after_break      "always auto never" clausemill-report --color =
 check color_value_after_break "always auto" clausemill-report --color = a
 check color_without_break    "--color=never" clausemill-report --color=n
@@ -77,9 +84,13 @@ values_check() {
     fi
 }
 values_check --color
+values_check --format
 
 # Installed where bash-completion looks for it on demand: named after the command.
-complete -p clausemill-report >/dev/null 2>&1 || { echo "FAIL not registered"; failures=$((failures + 1)); }
+if ! complete -p clausemill-report >/dev/null 2>&1; then
+    echo "FAIL not registered"
+    failures=$((failures + 1))
+fi
 
 if ((failures > 0)); then
     echo "$failures failed"
