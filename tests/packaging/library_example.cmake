@@ -1,8 +1,9 @@
 # Installs the library alone (the dev component) into a fresh prefix and uses it as a user
 # would: the example built with find_package and with pkg-config, run on a letter and compared
 # with its sentences; then every installed header compiled on its own.
+# The letter's sentences are those clausemill-report --format=sentences writes.
 # cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DLIBDIR= -DCXX= -DGENERATOR= -DPKG_CONFIG=
-#       -DCXX_FLAGS= -P library_example.cmake
+#       -DCXX_FLAGS= -DREPORT= -P library_example.cmake
 # CXX_FLAGS are the build's own (the sanitizer build's libraries need its flags to link).
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -17,14 +18,16 @@ function(run)
 endfunction()
 
 # The example's output on the letter must be its sentences, exactly.
-function(check_sentences program)
-  execute_process(COMMAND "${program}" "${SOURCE_DIR}/tests/packaging/data/letter.txt"
+function(check_sentences)
+  execute_process(COMMAND ${ARGN} "${SOURCE_DIR}/tests/packaging/data/letter.txt"
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   file(READ "${SOURCE_DIR}/tests/packaging/data/letter.sentences" expected)
   if(NOT code EQUAL 0 OR NOT out STREQUAL expected)
-    message(FATAL_ERROR "${program} (${code}) wrote:\n${out}${err}\nexpected:\n${expected}")
+    message(FATAL_ERROR "${ARGN} (${code}) wrote:\n${out}${err}\nexpected:\n${expected}")
   endif()
 endfunction()
+
+check_sentences("${REPORT}" --format=sentences --builtin-abbreviations)
 
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --component dev --prefix "${prefix}")
 
