@@ -11,11 +11,16 @@
 // and the point is one table of both programs with their ratio.
 //
 // Usage: cli_bench [--reps N] [--mib N]   the table (default 5 repetitions of 100 MiB)
+//        cli_bench --targets [--reps N]   the speed and scale targets: report and jsonl on one
+//                                         processor against wc -w there, the report on the whole
+//                                         machine against wc -w, peak memory of 4 GiB through a
+//                                         file and a pipe; each with its ratio and verdict
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
 
 #include <fcntl.h>
+#include <sched.h>
 #include <langinfo.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -34,6 +39,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/corpus.h"
@@ -57,23 +63,44 @@ struct ChildRun {
 };
 
 /// Runs argv with standard output on /dev/null; the wall time and the child's peak memory.
-ChildRun runChild(const std::vector<std::string>& argv) {
+/// With cpu >= 0 the child runs on that processor alone; with feed, its standard input is a
+/// pipe that feed writes into (from another thread) and closes.
+ChildRun runChild(const std::vector<std::string>& argv, int cpu = -1,
+                  const std::function<void(int)>& feed = {}) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    int in[2] = {-1, -1};
+    if (feed && ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
     const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        throw std::runtime_error("cannot start " + argv[0]);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot start " + argv[0]);
+    if (pid == 0) {
+        if (cpu >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        if (feed) ::dup2(in[0], STDIN_FILENO);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    std::thread feeder;
+    if (feed) {
+        ::close(in[0]);
+        feeder = std::thread([&feed, fd = in[1]] {
+            feed(fd);
+            ::close(fd);
+        });
     }
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const auto end = Clock::now();
-    posix_spawn_file_actions_destroy(&actions);
+    if (feeder.joinable()) feeder.join();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(argv[0] + " failed");
     }
@@ -158,6 +185,83 @@ void printTable(const std::filesystem::path& file, int reps) {
     std::printf("formats slower than report (target: none):");
     for (const std::string& name : slower) std::printf(" %s", name.c_str());
     std::printf("%s\n", slower.empty() ? " none" : "");
+}
+
+/// The first processor this program may run on, for the pinned runs.
+int firstUsableCpu() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) return cpu;
+    }
+    return 0;
+}
+
+const char* verdict(bool met) { return met ? "met" : "not met"; }
+
+/// The speed and scale targets, each measured side by side with its yardstick in this run:
+/// on one processor against wc -w there, on the whole machine against wc -w, and the peak
+/// memory of a 4 GiB input through a file and through a pipe.
+void printTargets(const std::filesystem::path& file, int reps, const std::filesystem::path& dir) {
+    const std::string report = CLAUSEMILL_REPORT_EXE;
+    const int cpu = firstUsableCpu();
+    std::vector<double> pinnedReport, pinnedJson, pinnedWc, wholeReport, wholeWc;
+    for (int k = 0; k < reps; ++k) {
+        pinnedReport.push_back(runChild({report, "--color=never", file.string()}, cpu).seconds);
+        pinnedJson.push_back(runChild({report, "--format=jsonl", file.string()}, cpu).seconds);
+        pinnedWc.push_back(runChild({"wc", "-w", file.string()}, cpu).seconds);
+        wholeReport.push_back(runChild({report, "--color=never", file.string()}).seconds);
+        wholeWc.push_back(runChild({"wc", "-w", file.string()}).seconds);
+        std::printf("rep %d: one processor: report %.3f s, jsonl %.3f s, wc %.3f s; whole "
+                    "machine: report %.3f s, wc %.3f s\n",
+                    k + 1, pinnedReport.back(), pinnedJson.back(), pinnedWc.back(),
+                    wholeReport.back(), wholeWc.back());
+    }
+    const double oneReport = median(pinnedWc) / median(pinnedReport);
+    const double oneJson = median(pinnedWc) / median(pinnedJson);
+    const double whole = median(wholeWc) / median(wholeReport);
+
+    // 4 GiB: the input file written once; the pipe fed from memory by this program.
+    std::ifstream in(CorpusPath(), std::ios::binary);
+    const std::string corpus((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int copies = 4096;
+    const std::filesystem::path big = dir / "corpus_4GiB.txt";
+    {
+        std::ofstream out(big, std::ios::binary);
+        for (int k = 0; k < copies; ++k) out.write(corpus.data(), static_cast<std::streamsize>(corpus.size()));
+        if (!out.flush()) throw std::runtime_error("cannot write " + big.string());
+    }
+    const ChildRun fromFile = runChild({report, "--color=never", big.string()});
+    std::filesystem::remove(big);
+    const ChildRun fromPipe = runChild({report, "--color=never", "-"}, -1, [&](int fd) {
+        for (int k = 0; k < copies; ++k) {
+            std::string_view rest = corpus;
+            while (!rest.empty()) {
+                const ssize_t n = ::write(fd, rest.data(), rest.size());
+                if (n <= 0) return;
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            }
+        }
+    });
+
+    std::printf("\n| target | measured | yardstick | ratio | goal | verdict |\n");
+    std::printf("|---|---:|---:|---:|---:|---|\n");
+    std::printf("| report on one processor (cpu %d), throughput against wc -w | %.3f s | %.3f s | "
+                "%.2fx | >= 2x | %s |\n",
+                cpu, median(pinnedReport), median(pinnedWc), oneReport, verdict(oneReport >= 2));
+    std::printf("| jsonl on one processor, throughput against wc -w | %.3f s | %.3f s | %.2fx | "
+                ">= 1x | %s |\n",
+                median(pinnedJson), median(pinnedWc), oneJson, verdict(oneJson >= 1));
+    std::printf("| report on the whole machine (%u processors), against wc -w | %.3f s | %.3f s "
+                "| %.2fx | >= 6x | %s |\n",
+                std::thread::hardware_concurrency(), median(wholeReport), median(wholeWc), whole,
+                verdict(whole >= 6));
+    std::printf("| peak memory, 4 GiB file | %.1f MiB | | | <= 256 MiB | %s |\n",
+                fromFile.peakMib, verdict(fromFile.peakMib <= 256));
+    std::printf("| peak memory, 4 GiB pipe | %.1f MiB | | | <= 256 MiB | %s |\n",
+                fromPipe.peakMib, verdict(fromPipe.peakMib <= 256));
+    std::printf("(4 GiB runs: file %.2f s, pipe %.2f s)\n", fromFile.seconds, fromPipe.seconds);
 }
 
 /// A pane that keeps only the length: what the parse run costs with a pane that does nothing.
@@ -245,13 +349,15 @@ int main(int argc, char** argv) {
     int reps = 5;
     int mib = 100;
     bool pieces = false;
+    bool targets = false;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--reps" && k + 1 < argc) reps = std::atoi(argv[++k]);
         else if (arg == "--mib" && k + 1 < argc) mib = std::atoi(argv[++k]);
         else if (arg == "--pieces") pieces = true;
+        else if (arg == "--targets") targets = true;
         else {
-            std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces]\n");
+            std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets]\n");
             return 2;
         }
     }
@@ -261,6 +367,7 @@ int main(int argc, char** argv) {
         if (!dir) throw std::runtime_error("cannot make a temporary folder");
         const std::filesystem::path file = writeRepeatedCorpus(dir, mib);
         if (pieces) printPieces(file);
+        else if (targets) printTargets(file, reps, dir);
         else printTable(file, reps);
         std::filesystem::remove_all(dir);
     } catch (const std::exception& error) {
