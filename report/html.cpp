@@ -96,7 +96,7 @@ public:
     explicit HtmlLines(std::string& out) : cursor_(out) {}
 
     void ParagraphHeadings(ParseNumbers numbers) {
-        char* p = cursor_.Room(kLineFrame);
+        char* p = cursor_.Reserve(kLineFrame);
         p = WriteLiteral(p, "<span class=\"paragraph\">");
         p = WriteText(p, ParagraphHeading);
         p = WriteDecimal(p, numbers.paragraph);
@@ -104,13 +104,13 @@ public:
         SentenceHeading(numbers.sentence);
     }
     void SentenceHeading(std::int64_t number) {
-        char* p = WriteText(cursor_.Room(kLineFrame), clausemill::SentenceHeading);
+        char* p = WriteText(cursor_.Reserve(kLineFrame), clausemill::SentenceHeading);
         p = WriteDecimal(p, number);
         *p++ = '\n';
         cursor_.Commit(p);
     }
     void WordLine(std::string_view word, std::string_view run, std::size_t readable) {
-        char* p = cursor_.Room(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
+        char* p = cursor_.Reserve(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
         p = WriteText(p, WordIndent);
         p = writeHtmlText(p, word, false, readable);
         p = WriteLiteral(p, "  ");
@@ -127,7 +127,7 @@ public:
     void Finish() { cursor_.Finish(); }
 
 private:
-    OutputCursor cursor_;
+    OutputAppender cursor_;
 };
 
 class Html final : public Rendering {

@@ -97,12 +97,12 @@ public:
         // About 120 bytes a word; capacity never written costs no memory.
         out.reserve(out.size() + records.size() * 128 + 2 * text.size());
         CodePointCursor offsets(piece, text);
-        OutputCursor cursor(out);
+        OutputAppender cursor(out);
         RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);
             const auto textBytes = static_cast<std::size_t>(record.end() - record.start);
-            char* p = cursor.Room(kLineFrame + kEscapedBytesPerByte * textBytes);
+            char* p = cursor.Reserve(kLineFrame + kEscapedBytesPerByte * textBytes);
             p = WriteLiteral(p, "{\"paragraph\":");
             p = paragraph.Write(p, record.paragraph);
             p = WriteLiteral(p, ",\"sentence\":");

@@ -14,7 +14,7 @@ class OutputAppender {
 public:
     /// Appends to out after what it holds; out has its final size once the appender is gone.
     explicit OutputAppender(std::string& out) : out_(out), used_(out.size()) {}
-    ~OutputAppender() { out_.resize(used_); }
+    ~OutputAppender() { Finish(); }
     OutputAppender(const OutputAppender&) = delete;
     OutputAppender& operator=(const OutputAppender&) = delete;
 
@@ -24,6 +24,9 @@ public:
         return out_.data() + used_;
     }
     void Commit(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
+
+    /// Gives out its final size now, for use before the appender is gone.
+    void Finish() { out_.resize(used_); }
 
     void Append(std::string_view bytes) {
         char* at = Reserve(bytes.size());

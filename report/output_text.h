@@ -1,7 +1,7 @@
 #pragma once
 // What the renderings share to write their output fast: numbers, literals and short plain
-// texts written straight to their place, and a buffer that hands lines to the output string
-// in batches. The reasons are measured ones; see docs/performance.md, "Command-line formats".
+// texts written straight to their place in the output string (through OutputAppender). The
+// reasons are measured ones; see docs/performance.md, "Command-line formats".
 
 #include <bit>
 #include <charconv>
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "report/output_appender.h"
 
 namespace clausemill {
 
@@ -249,53 +251,5 @@ inline std::int64_t CountCodePointsShort(std::string_view text, std::size_t read
     for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return count;
 }
-
-/// Writes an output string a batch at a time: Room gives space for the next line, the caller
-/// writes there and Commits where it stopped, and Finish appends what is left. Lines go to a
-/// small buffer first and into the string 16 KiB at a time: growing the string for each line
-/// would zero-fill it before it is written (twice the stores), and copying each line on its
-/// own would reload bytes just stored one by one, which stalls. A line longer than the buffer
-/// is written into the string directly.
-class OutputCursor {
-public:
-    explicit OutputCursor(std::string& out) : out_(out) {}
-    OutputCursor(const OutputCursor&) = delete;
-    OutputCursor& operator=(const OutputCursor&) = delete;
-
-    /// Room for at least bytes bytes; valid until the next Commit.
-    char* Room(std::size_t bytes) {
-        if (bytes <= sizeof buffer_ - used_) return buffer_ + used_;
-        return longRoom(bytes);
-    }
-    /// The bytes up to end, inside the last Room, are written.
-    void Commit(const char* end) {
-        if (direct_) {
-            out_.resize(static_cast<std::size_t>(end - out_.data()));
-            direct_ = false;
-        } else {
-            used_ = static_cast<std::size_t>(end - buffer_);
-        }
-    }
-    /// Appends what is held to the string; call it before the string is used.
-    void Finish() {
-        out_.append(buffer_, used_);
-        used_ = 0;
-    }
-
-private:
-    char* longRoom(std::size_t bytes) {
-        Finish();
-        if (bytes <= sizeof buffer_) return buffer_;
-        direct_ = true;
-        const std::size_t at = out_.size();
-        out_.resize(at + bytes);
-        return out_.data() + at;
-    }
-
-    std::string& out_;
-    std::size_t used_ = 0;
-    bool direct_ = false;  // the last Room lies in the string itself
-    char buffer_[16 * 1024];
-};
 
 }  // namespace clausemill

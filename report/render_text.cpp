@@ -8,10 +8,11 @@ namespace clausemill {
 
 namespace {
 
-// Words a rendered stretch holds: its records stay small (a few hundred kilobytes) while the
-// rendering's per-stretch work is spread over many words.
-constexpr std::size_t kStretchWords = 8192;
-constexpr std::size_t kSinkBytes = std::size_t{1} << 20;
+// Words a rendered stretch holds, and the output handed on at a time: small enough that the
+// records and the output of a stretch stay in the processor's cache until they are written
+// (JSON Lines writes over a hundred bytes a word), large enough to spread the per-stretch work.
+constexpr std::size_t kStretchWords = 2048;
+constexpr std::size_t kSinkBytes = std::size_t{256} << 10;
 
 }  // namespace
 

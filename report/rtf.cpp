@@ -93,19 +93,19 @@ public:
     explicit RtfLines(std::string& out) : cursor_(out) {}
 
     void ParagraphHeadings(ParseNumbers numbers) {
-        char* p = WriteText(WriteLiteral(cursor_.Room(kLineFrame), "\\cf1 "), ParagraphHeading);
+        char* p = WriteText(WriteLiteral(cursor_.Reserve(kLineFrame), "\\cf1 "), ParagraphHeading);
         p = WriteDecimal(p, numbers.paragraph);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
         SentenceHeading(numbers.sentence);
     }
     void SentenceHeading(std::int64_t number) {
-        char* p = WriteText(WriteLiteral(cursor_.Room(kLineFrame), "\\cf2 "),
+        char* p = WriteText(WriteLiteral(cursor_.Reserve(kLineFrame), "\\cf2 "),
                             clausemill::SentenceHeading);
         p = WriteDecimal(p, number);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
     void WordLine(std::string_view word, std::string_view run, std::size_t readable) {
-        char* p = cursor_.Room(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
+        char* p = cursor_.Reserve(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
         p = WriteText(WriteLiteral(p, "\\cf2 "), WordIndent);
         p = writeRtfText(p, word, false, readable);
         p = WriteLiteral(p, "  ");
@@ -121,7 +121,7 @@ public:
     void Finish() { cursor_.Finish(); }
 
 private:
-    OutputCursor cursor_;
+    OutputAppender cursor_;
 };
 
 class Rtf final : public Rendering {

@@ -88,12 +88,12 @@ public:
         // About 45 bytes a word; capacity never written costs no memory.
         out.reserve(out.size() + records.size() * 48 + 2 * text.size());
         CodePointCursor offsets(piece, text);
-        OutputCursor cursor(out);
+        OutputAppender cursor(out);
         RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);
             const auto textBytes = static_cast<std::size_t>(record.end() - record.start);
-            char* p = cursor.Room(kLineFrame + kEscapedBytesPerByte * textBytes);
+            char* p = cursor.Reserve(kLineFrame + kEscapedBytesPerByte * textBytes);
             p = paragraph.Write(p, record.paragraph);
             *p++ = '\t';
             p = sentence.Write(p, record.sentence);
