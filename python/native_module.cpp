@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -45,8 +46,8 @@ std::string utf8Of(PyObject* str) {
         return std::string(utf8, static_cast<std::size_t>(size));
     }
     PyErr_Clear();
-    const py::object bytes =
-        py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(str, "utf-8", "surrogatepass"));
+    const py::object bytes = py::reinterpret_steal<py::object>(
+        PyUnicode_AsEncodedString(str, "utf-8", "surrogatepass"));
     if (!bytes) throw py::error_already_set();
     return std::string(PyBytes_AS_STRING(bytes.ptr()),
                        static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
@@ -214,19 +215,22 @@ std::shared_ptr<Abbreviations> abbreviationsOf(const py::handle& value) {
 }
 
 std::shared_ptr<Abbreviations> abbreviationsFromFile(const py::object& path) {
-    const py::object fspath = py::module_::import("os").attr("fsdecode")(path);
-    const std::string name = fspath.cast<std::string>();
+    // The file system's own bytes open the file (any name Python can give works); the name the
+    // list tells is the str of them.
+    const py::module_ os = py::module_::import("os");
+    const std::string bytes = os.attr("fsencode")(path).cast<std::string>();
+    const py::str name = os.attr("fsdecode")(path);
     AbbreviationList lines;
     {
         py::gil_scoped_release unlocked;
-        lines.LoadFromFile(name);
+        lines.LoadFromFile(std::filesystem::path(bytes));
     }
     std::vector<std::string> entries;
     entries.reserve(static_cast<std::size_t>(lines.Count()));
     for (std::int32_t k = 0; k < lines.Count(); ++k) entries.push_back(lines[k]);
     auto list = std::make_shared<Abbreviations>();
     list->assign(std::move(entries));
-    list->source = name;
+    list->source = utf8Of(name.ptr());
     return list;
 }
 
@@ -465,7 +469,7 @@ py::dict stats(const py::object& text, const py::object& abbreviations) {
     result["words_per_sentence_mean"] = summary.MeanWordsPerSentence();
     result["words_per_sentence_median"] = summary.MedianWordsPerSentence();
     result["words_per_sentence_longest"] = summary.LongestSentence();
-    result["abbreviation_source"] = list->source ? py::object(py::str(*list->source)) : py::none();
+    result["abbreviation_source"] = list->source ? py::object(strOf(*list->source)) : py::none();
     result["abbreviation_entries"] = list->sorted.Count();
     result["sentence_lengths"] = lengths;
     return result;
@@ -535,7 +539,7 @@ PYBIND11_MODULE(_clausemill, module) {
         .def_property_readonly(
             "source",
             [](const Abbreviations& list) -> py::object {
-                return list.source ? py::object(py::str(*list.source)) : py::none();
+                return list.source ? py::object(strOf(*list.source)) : py::none();
             },
             "'built-in', the file read, or None for entries given.")
         .def("__len__", [](const Abbreviations& list) { return list.sorted.Count(); })
@@ -587,13 +591,13 @@ PYBIND11_MODULE(_clausemill, module) {
             [](const Abbreviations& list) {
                 py::list given;
                 for (const std::string& entry : list.given) given.append(strOf(entry));
-                return py::make_tuple(given, list.source ? py::object(py::str(*list.source))
+                return py::make_tuple(given, list.source ? py::object(strOf(*list.source))
                                                          : py::none());
             },
             [](const py::tuple& state) {
                 auto list = std::make_shared<Abbreviations>();
                 list->assign(entriesOf(state[0]));
-                if (!state[1].is_none()) list->source = state[1].cast<std::string>();
+                if (!state[1].is_none()) list->source = utf8Of(state[1].ptr());
                 return list;
             }));
 

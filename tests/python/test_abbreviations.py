@@ -1,5 +1,6 @@
 """clausemill.AbbreviationList and DEFAULT_ABBREVIATIONS: the list the abbreviation step reads."""
 
+import os
 import pathlib
 import pickle
 import tempfile
@@ -87,6 +88,18 @@ class FromFile(unittest.TestCase):
     def test_path_as_str(self):
         path = self.write(b"Prof.\n")
         self.assertEqual(list(clausemill.AbbreviationList.from_file(str(path))), ["Prof."])
+
+    def test_any_name_the_file_system_has(self):
+        # A name that is not UTF-8: Python gives it as bytes or as str with surrogates.
+        folder = os.fsencode(self.folder.name)
+        path = folder + b"/list\xff.txt"
+        with open(path, "wb") as file:
+            file.write(b"Prof.\n")
+        for given in (path, os.fsdecode(path)):
+            with self.subTest(repr(given)):
+                loaded = clausemill.AbbreviationList.from_file(given)
+                self.assertEqual((list(loaded), loaded.source), (["Prof."], os.fsdecode(path)))
+                self.assertEqual(pickle.loads(pickle.dumps(loaded)).source, os.fsdecode(path))
 
     def test_unreadable_files_raise_oserror(self):
         for name, path in (("missing", pathlib.Path(self.folder.name) / "missing.txt"),
