@@ -1,6 +1,7 @@
 #include "ui/report_view.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -19,6 +20,7 @@
 
 #include "ui/display_line.h"
 #include "ui/report_layout.h"
+#include "ui/readable_colors.h"
 #include "ui/report_view_accessible.h"
 
 namespace clausemill {
@@ -37,10 +39,33 @@ QFont reportFont() {
 
 }  // namespace
 
+// The model, telling its view of every change to its text. A parse run rewrites it through
+// these calls only; the view then refreshes once, however many lines were written.
+class ReportView::Model final : public MemoryReportPane {
+public:
+    Model(ReportView& view, std::int64_t capacity) : MemoryReportPane(capacity), view_(view) {}
+
+    void Clear() override {
+        MemoryReportPane::Clear();
+        view_.modelChanged();
+    }
+    void AppendLine(std::string_view text) override {
+        MemoryReportPane::AppendLine(text);
+        view_.modelChanged();
+    }
+    void InsertAtCaret(std::string_view text) override {
+        MemoryReportPane::InsertAtCaret(text);
+        view_.modelChanged();
+    }
+
+private:
+    ReportView& view_;
+};
+
 ReportView::ReportView(QWidget* parent, std::int64_t capacity)
     : QAbstractScrollArea(parent),
-      pane_(capacity),
-      layout_(std::make_unique<ReportLayout>(pane_)) {
+      pane_(std::make_unique<Model>(*this, capacity)),
+      layout_(std::make_unique<ReportLayout>(*pane_)) {
     static const bool accessibleFactory = [] {
         QAccessible::installFactory(&ReportViewAccessible::create);
         return true;
@@ -54,7 +79,8 @@ ReportView::ReportView(QWidget* parent, std::int64_t capacity)
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     layout_->setFont(reportFont());
-    pane_.SetScrollHandler([this](std::int64_t position) { scrollRequested(position); });
+    updateInks();
+    pane_->SetScrollHandler([this](std::int64_t position) { scrollRequested(position); });
     createActions();
     relayout();
 }
@@ -70,34 +96,51 @@ void ReportView::createActions() {
     connect(selectAllAction_, &QAction::triggered, this, &ReportView::selectAll);
 }
 
-// The parse run asks for its scroll before the window calls reportChanged(), while the rows
-// still describe the old report; such a request waits for the new layout.
+MemoryReportPane& ReportView::pane() { return *pane_; }
+const MemoryReportPane& ReportView::pane() const { return *pane_; }
+
+Utf16Offsets& ReportView::characterOffsets() {
+    ensureCurrent();
+    return offsets_;
+}
+
+// The first change after a refresh asks for the next one; the rest of a run's changes only
+// find it asked for.
+void ReportView::modelChanged() {
+    if (stale_) return;
+    stale_ = true;
+    QMetaObject::invokeMethod(this, [this] { ensureCurrent(); }, Qt::QueuedConnection);
+}
+
+void ReportView::ensureCurrent() {
+    if (stale_ || !layout_->isCurrent()) reportChanged();
+}
+
+// A parse run ends by scrolling to the report's top, so the view refreshes here at once,
+// still inside the command that ran the parse.
 void ReportView::scrollRequested(std::int64_t position) {
-    if (layout_->isCurrent()) {
-        scrollPositionIntoView(position);
-    } else {
-        pendingScroll_ = position;
-    }
+    ensureCurrent();
+    scrollPositionIntoView(position);
 }
 
 void ReportView::reportChanged() {
-    anchor_ = caret_ = std::clamp<std::int64_t>(pane_.Caret(), 0, pane_.TextLength());
+    stale_ = false;
+    anchor_ = caret_ = std::clamp<std::int64_t>(pane_->Caret(), 0, pane_->TextLength());
     caretX_.reset();
     dragging_ = false;
     autoScroll_.stop();
     relayout();
-    offsets_.reset(pane_.Text());
-    if (pendingScroll_) scrollPositionIntoView(*pendingScroll_);
-    pendingScroll_.reset();
+    offsets_.reset(pane_->Text());
     viewport()->update();
     caretChanged();
+    emit selectionChanged();
 }
 
 QString ReportView::selectedText() const {
-    const std::int64_t length = pane_.TextLength();
+    const std::int64_t length = pane_->TextLength();
     const auto from = std::clamp<std::int64_t>(std::min(anchor_, caret_), 0, length);
     const auto to = std::clamp<std::int64_t>(std::max(anchor_, caret_), 0, length);
-    const std::string plain = WithNewlines(pane_.Text().substr(
+    const std::string plain = WithNewlines(pane_->Text().substr(
         static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
 }
@@ -105,28 +148,32 @@ QString ReportView::selectedText() const {
 bool ReportView::hasSelection() const { return anchor_ != caret_; }
 
 void ReportView::selectAll() {
+    ensureCurrent();
     anchor_ = 0;
-    caret_ = pane_.TextLength();
+    caret_ = pane_->TextLength();
     viewport()->update();
+    emit selectionChanged();
 }
 
 void ReportView::setSelection(std::int64_t anchor, std::int64_t caret) {
-    const std::int64_t length = pane_.TextLength();
+    ensureCurrent();
+    const std::int64_t length = pane_->TextLength();
     anchor_ = std::clamp<std::int64_t>(anchor, 0, length);
     caret_ = std::clamp<std::int64_t>(caret, 0, length);
     caretX_.reset();
     scrollPositionIntoView(caret_);
     viewport()->update();
     caretChanged();
+    emit selectionChanged();
 }
 
 QRect ReportView::characterRect(std::int64_t position) {
-    if (!layout_->isCurrent()) relayout();
-    position = std::clamp<std::int64_t>(position, 0, pane_.TextLength());
+    ensureCurrent();
+    position = std::clamp<std::int64_t>(position, 0, pane_->TextLength());
     const std::int64_t row = layout_->rowOf(position) - firstVisibleRow();
     if (row < 0 || row >= visibleRows()) return {};
     const qreal left = layout_->xOf(position);
-    const qreal right = position < pane_.TextLength() ? layout_->xOf(nextPosition(position)) : left;
+    const qreal right = position < pane_->TextLength() ? layout_->xOf(nextPosition(position)) : left;
     const QRect cell(static_cast<int>(std::floor(left)) + TextMargin,
                      static_cast<int>(row) * layout_->rowHeight(),
                      std::max(static_cast<int>(std::ceil(right - left)), 1),
@@ -135,11 +182,14 @@ QRect ReportView::characterRect(std::int64_t position) {
 }
 
 std::int64_t ReportView::positionAtPoint(QPoint point) {
-    if (!layout_->isCurrent()) relayout();
+    ensureCurrent();
     return positionAt(point - viewport()->pos());
 }
 
-void ReportView::scrollToPosition(std::int64_t position) { scrollPositionIntoView(position); }
+void ReportView::scrollToPosition(std::int64_t position) {
+    ensureCurrent();
+    scrollPositionIntoView(position);
+}
 
 void ReportView::setLineToolTip(LineToolTip toolTip) { lineToolTip_ = std::move(toolTip); }
 
@@ -193,13 +243,14 @@ void ReportView::scrollRowIntoView(std::int64_t row) {
 
 void ReportView::scrollPositionIntoView(std::int64_t position) {
     scrollRowIntoView(
-        layout_->rowOf(std::clamp<std::int64_t>(position, 0, pane_.TextLength())));
+        layout_->rowOf(std::clamp<std::int64_t>(position, 0, pane_->TextLength())));
 }
 
 void ReportView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void ReportView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    ensureCurrent();
     if (textWidth() == layout_->textWidth()) {
         updateScrollBars();
         return;
@@ -212,7 +263,7 @@ void ReportView::resizeEvent(QResizeEvent* event) {
 // ---- painting
 
 void ReportView::paintEvent(QPaintEvent* event) {
-    if (!layout_->isCurrent()) relayout();  // a report changed without reportChanged()
+    ensureCurrent();
     QPainter painter(viewport());
     const int rowHeight = layout_->rowHeight();
     const std::int64_t topRow = firstVisibleRow();
@@ -259,10 +310,11 @@ std::int64_t ReportView::positionAt(QPoint point) {
 }
 
 void ReportView::moveCaret(std::int64_t position, bool extend) {
-    caret_ = std::clamp<std::int64_t>(position, 0, pane_.TextLength());
+    caret_ = std::clamp<std::int64_t>(position, 0, pane_->TextLength());
     if (!extend) anchor_ = caret_;
     scrollPositionIntoView(caret_);
     viewport()->update();
+    emit selectionChanged();
 }
 
 void ReportView::userMovedCaret(std::int64_t position, bool extend) {
@@ -274,6 +326,7 @@ void ReportView::userMovedCaret(std::int64_t position, bool extend) {
 void ReportView::dragTo(QPoint point) { userMovedCaret(positionAt(point), true); }
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
+    ensureCurrent();
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -314,6 +367,7 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
+    ensureCurrent();
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
@@ -332,10 +386,12 @@ void ReportView::selectWordAt(std::int64_t position) {
     caret_ = last;
     dragging_ = false;
     viewport()->update();
+    emit selectionChanged();
 }
 
 void ReportView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == autoScroll_.timerId()) {
+        ensureCurrent();
         dragTo(dragPoint_);
     } else {
         QAbstractScrollArea::timerEvent(event);
@@ -347,6 +403,7 @@ bool ReportView::viewportEvent(QEvent* event) {
     if (event->type() != QEvent::ToolTip || !lineToolTip_) {
         return QAbstractScrollArea::viewportEvent(event);
     }
+    ensureCurrent();
     const auto* help = static_cast<QHelpEvent*>(event);
     const auto rowInView = static_cast<std::int64_t>(
         std::floor(static_cast<double>(help->pos().y()) / layout_->rowHeight()));
@@ -367,6 +424,7 @@ bool ReportView::viewportEvent(QEvent* event) {
 // ---- keys
 
 void ReportView::keyPressEvent(QKeyEvent* event) {
+    ensureCurrent();
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
         return;
@@ -401,24 +459,24 @@ std::optional<std::int64_t> ReportView::keyTarget(const QKeyEvent& event) {
     case Qt::Key_PageUp: bar->setValue(bar->value() - page); return rowStep(caret_, -page);
     case Qt::Key_PageDown: bar->setValue(bar->value() + page); return rowStep(caret_, page);
     case Qt::Key_Home: return control ? 0 : layout_->rowEdge(caret_, false);
-    case Qt::Key_End: return control ? pane_.TextLength() : layout_->rowEdge(caret_, true);
+    case Qt::Key_End: return control ? pane_->TextLength() : layout_->rowEdge(caret_, true);
     default: return std::nullopt;
     }
 }
 
 /// One caret stop back; from a line's start, to the end of the line before.
 std::int64_t ReportView::previousPosition(std::int64_t position) {
-    const std::int64_t start = pane_.LineStart(pane_.LineOf(position));
+    const std::int64_t start = pane_->LineStart(pane_->LineOf(position));
     if (position > start) return layout_->cursorStep(position, false);
     return start >= 2 ? start - 2 : 0;
 }
 
 /// One caret stop on; from a line's end, to the start of the next line.
 std::int64_t ReportView::nextPosition(std::int64_t position) {
-    const std::int64_t line = pane_.LineOf(position);
-    const auto end = pane_.LineStart(line) + static_cast<std::int64_t>(pane_.Line(line).size());
+    const std::int64_t line = pane_->LineOf(position);
+    const auto end = pane_->LineStart(line) + static_cast<std::int64_t>(pane_->Line(line).size());
     if (position < end) return layout_->cursorStep(position, true);
-    return line + 1 < pane_.LineCount() ? pane_.LineStart(line + 1) : end;
+    return line + 1 < pane_->LineCount() ? pane_->LineStart(line + 1) : end;
 }
 
 /// The position rows away from position's row, at the x the vertical moves started from.
@@ -432,11 +490,38 @@ std::int64_t ReportView::rowStep(std::int64_t position, std::int64_t rows) {
 // ---- menu and focus
 
 void ReportView::contextMenuEvent(QContextMenuEvent* event) {
+    ensureCurrent();
     copyAction_->setEnabled(hasSelection());
     QMenu menu(this);
     menu.addAction(copyAction_);
     menu.addAction(selectAllAction_);
     menu.exec(event->globalPos());
+}
+
+// The inks follow the background: a new palette may make the designed colours unreadable.
+void ReportView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        updateInks();
+        relayout();
+        viewport()->update();
+    }
+}
+
+// The selection's background is the inherited palette's, made readable under its text; it is
+// set on the view's own palette, recomputed from the inherited one on every change.
+void ReportView::updateInks() {
+    QPalette own = palette();
+    const QPalette inherited =
+        parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        own.setColor(group, QPalette::Highlight,
+                     ReadableColor(inherited.color(group, QPalette::Highlight),
+                                   inherited.color(group, QPalette::HighlightedText)));
+    }
+    setPalette(own);
+    layout_->setInks(ReportInks::On(palette().color(QPalette::Base),
+                                    palette().color(QPalette::Text)));
 }
 
 void ReportView::focusInEvent(QFocusEvent* event) {

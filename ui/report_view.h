@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <cstdint>
@@ -29,11 +30,13 @@ public:
                         std::int64_t capacity = MemoryReportPane::DefaultCapacity);
     ~ReportView() override;
 
-    /// The model the parse run writes into. After changing it, call reportChanged().
-    MemoryReportPane& pane() { return pane_; }
-    const MemoryReportPane& pane() const { return pane_; }
+    /// The model the parse run writes into. The view follows every rewrite of it by itself:
+    /// before its next paint, query or event, and at the latest once control returns to the
+    /// event loop, it lays the report out anew, drops the selection and repaints.
+    MemoryReportPane& pane();
+    const MemoryReportPane& pane() const;
 
-    /// Lays the report out anew for the view's width, drops the selection and repaints.
+    /// Brings the view up to date with its model now, as it would by itself.
     void reportChanged();
 
     /// The selection as plain text, line breaks as '\n'.
@@ -47,7 +50,7 @@ public:
     void setSelection(std::int64_t anchor, std::int64_t caret);
     /// The report's text counted in QString characters with '\n' line breaks, as screen
     /// readers are given it.
-    Utf16Offsets& characterOffsets() { return offsets_; }
+    Utf16Offsets& characterOffsets();
     /// The character cell at byte position in widget coordinates; empty when out of sight.
     QRect characterRect(std::int64_t position);
     /// The byte position nearest to point (widget coordinates).
@@ -62,6 +65,8 @@ public:
 signals:
     /// The caret was moved by a click, a drag or a key (not by the program), to position.
     void caretMoved(std::int64_t position);
+    /// The selection or the caret changed, by the user or the program.
+    void selectionChanged();
 
 public slots:
     void selectAll();
@@ -77,13 +82,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
+    class Model;
+
     void createActions();
+    void modelChanged();
+    void ensureCurrent();
+    void updateInks();
     void scrollRequested(std::int64_t position);
     void relayout();
     int textWidth() const;
@@ -104,14 +115,14 @@ private:
     void dragTo(QPoint point);
     void paintLine(QPainter& painter, std::int64_t line, int top, const QRect& clip);
 
-    MemoryReportPane pane_;
+    std::unique_ptr<Model> pane_;
     std::unique_ptr<ReportLayout> layout_;
+    bool stale_ = false;  // the model was rewritten since the last refresh
     // Selection as byte positions in the pane's text, always on character boundaries; the
     // caret is where keys and drags move, the anchor the end that stays.
     std::int64_t anchor_ = 0;
     std::int64_t caret_ = 0;
     std::optional<qreal> caretX_;  // kept over up and down moves through short lines
-    std::optional<std::int64_t> pendingScroll_;
     bool dragging_ = false;
     QPoint dragPoint_;
     QBasicTimer autoScroll_;
