@@ -15,6 +15,11 @@ namespace clausemill {
 /// What every text of the window reaches against its background.
 inline constexpr double MinimumContrast = 4.5;
 
+/// How the find bar marks the matches it does not select, in both panes and every palette:
+/// black on pale yellow, 17.8:1.
+inline const QColor MatchBackground{255, 238, 128};
+inline const QColor MatchText{0, 0, 0};
+
 /// The relative luminance of an sRGB colour, 0 for black to 1 for white.
 double RelativeLuminance(const QColor& color);
 

@@ -21,6 +21,7 @@
 #include "ui/display_line.h"
 #include "ui/report_layout.h"
 #include "ui/readable_colors.h"
+#include "ui/report_clipboard.h"
 #include "ui/report_view_accessible.h"
 
 namespace clausemill {
@@ -201,8 +202,11 @@ void ReportView::caretChanged() {
     QAccessible::updateAccessibility(&event);
 }
 
+// Text, HTML and RTF, so a paste into a word processor keeps the colours.
 void ReportView::copy() const {
-    if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+    if (!hasSelection()) return;
+    const ReportClip clip = ClipReport(*pane_, std::min(anchor_, caret_), std::max(anchor_, caret_));
+    QGuiApplication::clipboard()->setMimeData(ReportMimeData(clip).release());
 }
 
 // ---- geometry and scrolling
@@ -281,7 +285,7 @@ void ReportView::paintLine(QPainter& painter, std::int64_t line, int top, const 
     const std::int64_t end = laid.start + laid.shown.byteOf.back();
     const std::int64_t from = std::max(std::min(anchor_, caret_), laid.start);
     const std::int64_t to = std::min(std::max(anchor_, caret_), end);
-    QList<QTextLayout::FormatRange> selection;
+    QList<QTextLayout::FormatRange> selection = matchesIn(line, laid);
     if (from < to) {
         QTextLayout::FormatRange range;
         range.start = static_cast<int>(laid.shown.indexOfByte(from - laid.start));
@@ -297,6 +301,31 @@ void ReportView::paintLine(QPainter& painter, std::int64_t line, int top, const 
         const auto index = static_cast<int>(laid.shown.indexOfByte(caret_ - laid.start));
         laid.layout.drawCursor(&painter, origin, index, 1);
     }
+}
+
+// Every match of the find bar's needle on the line, marked as the find bar marks them.
+QList<QTextLayout::FormatRange> ReportView::matchesIn(std::int64_t line,
+                                                      const LaidOutLine& laid) const {
+    QList<QTextLayout::FormatRange> ranges;
+    if (search_.isEmpty()) return ranges;
+    const std::string_view text = pane_->Line(line);
+    for (auto match = search_.findForward(text, 0); match;
+         match = search_.findForward(text, match->start + std::max<std::size_t>(match->length, 1))) {
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(laid.shown.indexOfByte(static_cast<std::int64_t>(match->start)));
+        range.length = static_cast<int>(laid.shown.indexOfByte(
+                           static_cast<std::int64_t>(match->start + match->length))) -
+                       range.start;
+        range.format.setBackground(MatchBackground);
+        range.format.setForeground(MatchText);
+        ranges.append(range);
+    }
+    return ranges;
+}
+
+void ReportView::setSearch(TextSearch search) {
+    search_ = std::move(search);
+    viewport()->update();
 }
 
 // ---- selection by mouse

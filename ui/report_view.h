@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QTextLayout>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "report/memory_report_pane.h"
+#include "ui/text_search.h"
 #include "ui/utf16_offsets.h"
 
 class QAction;
@@ -22,6 +24,7 @@ class QPainter;
 namespace clausemill {
 
 class ReportLayout;
+struct LaidOutLine;
 
 class ReportView : public QAbstractScrollArea {
     Q_OBJECT
@@ -57,6 +60,10 @@ public:
     std::int64_t positionAtPoint(QPoint point);
     /// Brings byte position into view.
     void scrollToPosition(std::int64_t position);
+
+    /// Marks every match of search among the lines in sight (none for an empty search).
+    void setSearch(TextSearch search);
+    const TextSearch& search() const { return search_; }
 
     /// The tooltip of a report line (from 0), plain text; empty for none. Asked on hover.
     using LineToolTip = std::function<QString(std::int64_t line)>;
@@ -114,6 +121,7 @@ private:
     void selectWordAt(std::int64_t position);
     void dragTo(QPoint point);
     void paintLine(QPainter& painter, std::int64_t line, int top, const QRect& clip);
+    QList<QTextLayout::FormatRange> matchesIn(std::int64_t line, const LaidOutLine& laid) const;
 
     std::unique_ptr<Model> pane_;
     std::unique_ptr<ReportLayout> layout_;
@@ -130,6 +138,7 @@ private:
     QAction* selectAllAction_ = nullptr;
     Utf16Offsets offsets_;
     LineToolTip lineToolTip_;
+    TextSearch search_;
 };
 
 }  // namespace clausemill
