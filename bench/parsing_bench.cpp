@@ -19,6 +19,7 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
 #include "parsing/char_classes.h"
+#include "report/record_scanner.h"
 
 #ifdef CLAUSEMILL_HAVE_ICU
 #include <unicode/brkiter.h>
@@ -98,6 +99,24 @@ void BM_ParseLoop(benchmark::State& state, std::size_t mebibytes) {
     SetBytes(state, text);
 }
 
+// (e) The parse run's scan on its bulk path: the records of every word (bounds, flags, numbers,
+// the abbreviation step), many at a time, as a rendering takes them; nothing is rendered.
+void BM_BulkRecords(benchmark::State& state, std::size_t mebibytes) {
+    const std::string& text = TextOfSize(mebibytes);
+    const AbbreviationList list = BuiltInAbbreviations();
+    std::vector<WordRecord> records(4096);
+    std::int64_t words = 0;
+    for (auto _ : state) {
+        RecordScanner scanner(text, list);
+        words = 0;
+        while (const std::size_t count = scanner.Next(records)) words += static_cast<std::int64_t>(count);
+        benchmark::DoNotOptimize(words);
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.counters["words"] = static_cast<double>(words);
+    SetBytes(state, text);
+}
+
 #ifdef CLAUSEMILL_HAVE_ICU
 // (c) ICU's word break iterator over the same text, decoded to UTF-16 outside the timing.
 void BM_IcuWordBreak(benchmark::State& state, std::size_t mebibytes) {
@@ -167,6 +186,8 @@ void RegisterAll() {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(NameOf("walk", size).c_str(), BM_WordWalk, size)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(NameOf("records", size).c_str(), BM_BulkRecords, size)
+            ->Unit(benchmark::kMillisecond);
 #ifdef CLAUSEMILL_HAVE_ICU
         benchmark::RegisterBenchmark(NameOf("icu", size).c_str(), BM_IcuWordBreak, size)
             ->Unit(benchmark::kMillisecond);
@@ -198,6 +219,18 @@ void PrintSummary(const CollectingReporter& reporter) {
                     megabytesPerSecond(bytes, c), ratioBA, ratioCB,
                     b > 0 ? b * 1e9 / static_cast<double>(bytes) : 0.0,
                     megabytesPerSecond(bytes, d), a > 0 ? d / a : 0.0);
+    }
+    std::printf("\nTarget: the bulk scan (e: records, abbreviation step included) within 3x of "
+                "the floor (a) at 10 and 100 MiB\n");
+    std::printf("%6s %12s %12s %8s %s\n", "size", "floor (a)", "records (e)", "e/a", "target");
+    for (const std::size_t size : kSizesMiB) {
+        const double a = reporter.Seconds(NameOf("floor", size));
+        const double e = reporter.Seconds(NameOf("records", size));
+        if (a == 0 || e == 0) continue;
+        const std::size_t bytes = TextOfSize(size).size();
+        std::printf("%3zuMiB %12.0f %12.0f %8.2f %s\n", size, megabytesPerSecond(bytes, a),
+                    megabytesPerSecond(bytes, e), e / a,
+                    size < 10 ? "(not a target size)" : e / a <= 3 ? "met" : "not met");
     }
 #ifndef CLAUSEMILL_HAVE_ICU
     std::printf("ICU was not found when this program was built: the word break iterator "

@@ -1,5 +1,7 @@
 #include "cli/parallel_report.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <deque>
 #include <future>
@@ -57,11 +59,12 @@ struct ScannedPiece {
 
 ScannedPiece scanPiece(std::string_view text, std::int64_t from,
                        const AbbreviationList& abbreviations,
+                       const std::shared_ptr<const AbbreviationStarts>& starts,
                        std::span<const std::int64_t> widenedBreaks) {
     ScannedPiece piece{text, from, {}, {}, 0};
     // Prose has a word every six bytes or so.
     piece.records.resize(text.size() / 6 + 16);
-    RecordScanner scanner(text, abbreviations);
+    RecordScanner scanner(text, abbreviations, starts);
     std::size_t count = 0;
     while (true) {
         if (count == piece.records.size()) piece.records.resize(2 * count);
@@ -92,6 +95,17 @@ ParseNumbers renumber(std::vector<WordRecord>& records, ParseNumbers start) {
     return records.empty() ? start : NumbersAfter(records.back());
 }
 
+/// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
+/// container's CPU set), where more threads would only take turns.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 }  // namespace
 
 ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationList& abbreviations,
@@ -99,7 +113,7 @@ ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationLis
                                     std::span<const std::int64_t> widenedBreaks,
                                     const OutputSink& sink, ParallelReportOptions options) {
     unsigned threads = options.threads;
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (threads == 0) threads = std::clamp(usableCores(), 1u, 8u);
     const std::vector<std::string_view> pieces =
         threads > 1 ? cutIntoPieces(text, std::max<std::size_t>(options.pieceBytes, 1))
                     : std::vector<std::string_view>{text};
@@ -108,6 +122,7 @@ ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationLis
     // Windows of pieces in flight, two more than the threads, for the scans and for the
     // renderings, so writing seldom waits and memory holds only the windows' pieces.
     const std::size_t window = static_cast<std::size_t>(threads) + 2;
+    const auto starts = std::make_shared<const AbbreviationStarts>(abbreviations);
     std::deque<std::future<ScannedPiece>> scans;
     std::deque<std::future<std::string>> renders;
     std::size_t started = 0;
@@ -115,7 +130,7 @@ ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationLis
         const std::string_view piece = pieces[started++];
         const auto from = static_cast<std::int64_t>(piece.data() - text.data());
         scans.push_back(std::async(std::launch::async, scanPiece, piece, from,
-                                   std::cref(abbreviations), widenedBreaks));
+                                   std::cref(abbreviations), std::cref(starts), widenedBreaks));
     };
     auto writeOldest = [&] {
         const std::string output = renders.front().get();

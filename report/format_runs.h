@@ -44,6 +44,16 @@ public:
         return runs_[RunIndexAt(runs_, position)].format;
     }
 
+    /// Records that the text grew at its end, from position on, in format: what insert does
+    /// at the end, without its search.
+    void append(std::uint32_t position, TextFormat format) {
+        if (runs_.empty()) {
+            runs_.push_back(FormatRun{0, format});
+        } else if (runs_.back().format != format) {
+            runs_.push_back(FormatRun{position, format});
+        }
+    }
+
     /// Records that length bytes in format were put into the text at position, the text having
     /// been oldLength bytes long: runs from position on move, a run it falls inside is split.
     void insert(std::uint32_t position, std::uint32_t length, std::uint32_t oldLength,

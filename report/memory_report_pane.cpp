@@ -41,6 +41,45 @@ void MemoryReportPane::AppendLine(std::string_view text) {
     caret_ = TextLength();
 }
 
+void MemoryReportPane::AppendReportLine(std::string_view text, Color color) {
+    insertFormat_ = TextFormat{color, insertFormat_.bold};
+    const auto needed = static_cast<std::int64_t>(text.size() + LineBreak.size());
+    if (needed > capacity_ - TextLength()) throw ReportPaneFullError();
+    const auto position = static_cast<std::uint32_t>(text_.size());
+    text_.append(text).append(LineBreak);
+    lineStarts_.push_back(static_cast<std::uint32_t>(text_.size()));
+    runs_.append(position, insertFormat_);
+    caret_ = TextLength();
+}
+
+void MemoryReportPane::AppendWordLine(std::string_view line, std::string_view delims) {
+    const auto needed = static_cast<std::int64_t>(line.size() + LineBreak.size());
+    if (needed > capacity_ - TextLength()) throw ReportPaneFullError();
+    const TextFormat lineFormat = insertFormat_;
+    const auto position = static_cast<std::uint32_t>(text_.size());
+    text_.append(line);
+    runs_.append(position, lineFormat);
+    if (!delims.empty()) {
+        // The delimiters go before the line break, so the room they may take is what is left
+        // with the line break counted.
+        const std::string_view taken = prefixFitting(delims, capacity_ - TextLength() - 2);
+        if (!taken.empty()) {
+            runs_.append(static_cast<std::uint32_t>(text_.size()), TextFormat{Red, true});
+            text_.append(taken);
+        }
+    }
+    runs_.append(static_cast<std::uint32_t>(text_.size()), lineFormat);
+    text_.append(LineBreak);
+    lineStarts_.push_back(static_cast<std::uint32_t>(text_.size()));
+    caret_ = TextLength();
+    insertFormat_ = lineFormat;
+}
+
+void MemoryReportPane::Reserve(std::int64_t textBytes, std::int64_t lines) {
+    text_.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(textBytes, 0, capacity_)));
+    lineStarts_.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(lines, 0, capacity_ / 2)));
+}
+
 std::int64_t MemoryReportPane::TextLength() const {
     return static_cast<std::int64_t>(text_.size());
 }
@@ -95,13 +134,18 @@ void MemoryReportPane::SetScrollHandler(std::function<void(std::int64_t)> handle
     scrollHandler_ = std::move(handler);
 }
 
-/// The longest start of text that fits in the room left, never ending inside a UTF-8 character.
-std::string_view MemoryReportPane::fittingPrefix(std::string_view text) const {
-    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(capacity_ - TextLength(), 0));
-    if (text.size() <= room) return text;
-    std::size_t length = room;
+/// The longest start of text of at most room bytes, never ending inside a UTF-8 character.
+std::string_view MemoryReportPane::prefixFitting(std::string_view text, std::int64_t room) {
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(room, 0));
+    if (text.size() <= limit) return text;
+    std::size_t length = limit;
     while (length > 0 && isUtf8Continuation(text[length])) --length;
     return text.substr(0, length);
+}
+
+/// The longest start of text that fits in the room left.
+std::string_view MemoryReportPane::fittingPrefix(std::string_view text) const {
+    return prefixFitting(text, capacity_ - TextLength());
 }
 
 /// Brings the line index and the runs up to date after length bytes were put into text_ at

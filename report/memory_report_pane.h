@@ -32,6 +32,19 @@ public:
     void InsertAtCaret(std::string_view text) override;
     void ScrollCaretIntoView() override;
 
+    /// The parse run's own writes, each the same as the pane operations it stands for but
+    /// without their general cases, for a report written line after line at the end:
+    /// AppendReportLine is SetColor(color) and AppendLine(text) with bold off;
+    /// AppendWordLine is AppendLine(line), then, when delims is not empty, SetCaret before the
+    /// line break, red bold, InsertAtCaret(delims), and SetCaret at the end. Both throw
+    /// ReportPaneFullError as AppendLine does.
+    void AppendReportLine(std::string_view text, Color color);
+    void AppendWordLine(std::string_view line, std::string_view delims);
+
+    /// Makes room for a report of about textBytes bytes in lines lines, so writing it copies
+    /// nothing as it grows (never beyond the capacity).
+    void Reserve(std::int64_t textBytes, std::int64_t lines);
+
     std::int64_t Capacity() const { return capacity_; }
     /// The whole text, lines separated and ended by CR LF.
     std::string_view Text() const { return text_; }
@@ -59,6 +72,7 @@ private:
     void recordInsertion(std::uint32_t position, std::uint32_t length);
     void indexInsertedLines(std::uint32_t position, std::uint32_t length);
     std::string_view fittingPrefix(std::string_view text) const;
+    static std::string_view prefixFitting(std::string_view text, std::int64_t room);
 
     std::int64_t capacity_;
     std::string text_;

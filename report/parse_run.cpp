@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "report/memory_report_pane.h"
 #include "report/record_scanner.h"
 #include "report/report_pane.h"
 #include "report/word_record.h"
@@ -49,7 +50,8 @@ class PaneReportWriter {
 public:
     PaneReportWriter(ReportPane& pane, std::vector<SourceSpan>* sources,
                      std::vector<ReportLineKind>* kinds)
-        : pane_(pane), sources_(sources), kinds_(kinds) {}
+        : pane_(pane), memory_(dynamic_cast<MemoryReportPane*>(&pane)), sources_(sources),
+          kinds_(kinds) {}
 
     void begin(std::size_t textSize) {
         if (sources_) {
@@ -63,6 +65,11 @@ public:
             kinds_->reserve(textSize / 5 + 2);
         }
         pane_.Clear();
+        if (memory_) {
+            // Prose makes about 4.2 bytes of report and one line for every six bytes.
+            const auto bytes = static_cast<std::int64_t>(textSize);
+            memory_->Reserve(bytes * 9 / 2 + 64, bytes / 5 + 2);
+        }
         appendParagraphHeadings(ParseNumbers{}, 0);
     }
 
@@ -84,8 +91,7 @@ public:
 
 private:
     void appendSentenceHeading(std::int64_t sentenceNo, std::int64_t at) {
-        pane_.SetColor(Green);
-        pane_.AppendLine(lines_.heading(SentenceHeading, sentenceNo));
+        appendHeading(SentenceHeading, sentenceNo, Green);
         if (sources_) {
             sentenceLine_ = sources_->size();
             sources_->push_back(SourceSpan{static_cast<std::int32_t>(at), 0});
@@ -95,10 +101,8 @@ private:
     }
 
     void appendParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
-        pane_.SetColor(Blue);
-        pane_.AppendLine(lines_.heading(ParagraphHeading, numbers.paragraph));
-        pane_.SetColor(Green);
-        pane_.AppendLine(lines_.heading(SentenceHeading, numbers.sentence));
+        appendHeading(ParagraphHeading, numbers.paragraph, Blue);
+        appendHeading(SentenceHeading, numbers.sentence, Green);
         if (sources_) {
             paragraphLine_ = sources_->size();
             sentenceLine_ = paragraphLine_ + 1;
@@ -111,9 +115,25 @@ private:
         }
     }
 
+    void appendHeading(std::string_view prefix, std::int64_t number, Color color) {
+        if (memory_) {
+            memory_->AppendReportLine(lines_.heading(prefix, number), color);
+            return;
+        }
+        pane_.SetColor(color);
+        pane_.AppendLine(lines_.heading(prefix, number));
+    }
+
     /// The word line, then the delimiters in red bold just before its line break. The caret
     /// ends at the very end, so what is appended next takes the green of the line break.
     void appendWordLine(std::string_view word, std::string_view run) {
+        if (memory_) {
+            // The in-memory pane takes the whole step at once: a book makes millions.
+            const bool shows = ShowsDelims(run);
+            memory_->AppendWordLine(lines_.wordLine(word),
+                                    shows ? delims_.delims(run) : std::string_view());
+            return;
+        }
         pane_.AppendLine(lines_.wordLine(word));
         if (ShowsDelims(run)) {
             pane_.SetCaret(pane_.TextLength() - 2);
@@ -141,9 +161,11 @@ private:
     }
 
     ReportPane& pane_;
+    MemoryReportPane* memory_;  // the same pane when it is the in-memory one
     std::vector<SourceSpan>* sources_;
     std::vector<ReportLineKind>* kinds_;
     LineBuilder lines_;
+    LineBuilder delims_;
     // The report lines of the open paragraph and sentence headings, and whether they have a
     // word yet.
     std::size_t paragraphLine_ = 0;

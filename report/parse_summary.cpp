@@ -5,25 +5,34 @@
 namespace clausemill {
 
 void ParseSummary::Add(std::span<const WordRecord> records) {
+    const auto shortCount = static_cast<std::int64_t>(shortLengths_.size());
     for (const WordRecord& record : records) {
-        const ParseNumbers numbers{record.paragraph, record.sentence};
-        if (!last_ || last_->paragraph != numbers.paragraph) ++paragraphs_;
-        if (!last_ || *last_ != numbers) {
+        if (record.sentence != last_.sentence || record.paragraph != last_.paragraph) {
+            paragraphs_ += record.paragraph != last_.paragraph;
             ++sentences_;
             openLength_ = 0;
+            last_ = {record.paragraph, record.sentence};
         }
-        last_ = numbers;
-        ++words_;
         ++openLength_;
         if (record.eos) {
-            ++lengths_[openLength_];
+            if (openLength_ < shortCount) {
+                ++shortLengths_[static_cast<std::size_t>(openLength_)];
+            } else {
+                ++longLengths_[openLength_];
+            }
             openLength_ = 0;
         }
     }
+    words_ += static_cast<std::int64_t>(records.size());
 }
 
 std::map<std::int64_t, std::int64_t> ParseSummary::SentenceLengths() const {
-    std::map<std::int64_t, std::int64_t> lengths = lengths_;
+    std::map<std::int64_t, std::int64_t> lengths = longLengths_;
+    for (std::size_t length = 1; length < shortLengths_.size(); ++length) {
+        if (shortLengths_[length] > 0) {
+            lengths[static_cast<std::int64_t>(length)] += shortLengths_[length];
+        }
+    }
     if (openLength_ > 0) ++lengths[openLength_];  // the text ends inside a sentence
     return lengths;
 }

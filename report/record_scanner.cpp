@@ -1,13 +1,18 @@
 #include "report/record_scanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <limits>
-#include <string>
 
+#include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
 #include "parsing/char_classes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace clausemill {
 
@@ -25,36 +30,360 @@ bool ShowsDelims(std::string_view run) {
                        [](char c) { return static_cast<unsigned char>(c) > 32; });
 }
 
+// ---- the words that can start an entry
+
+AbbreviationStarts::AbbreviationStarts(const AbbreviationList& abbreviations) {
+    // Sixteen bits an entry (at least 64 Ki): about one word in sixteen passes by chance.
+    const std::size_t wanted = std::max<std::size_t>(
+        std::size_t{1} << 16, 16 * static_cast<std::size_t>(abbreviations.Count()));
+    bits_.assign(std::bit_ceil(wanted) / 64, 0);
+    for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
+        const std::string_view entry = abbreviations[k];
+        const auto nonWord = std::find_if_not(entry.begin(), entry.end(), isWordByte);
+        if (nonWord == entry.end()) continue;  // all word bytes: never longer than the word
+        const std::size_t bit = bitOf(entry.substr(0, static_cast<std::size_t>(nonWord - entry.begin())), *nonWord);
+        bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+}
+
+std::size_t AbbreviationStarts::bitOf(std::string_view word, char next) const {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a: the words are short
+    for (const char c : word) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    hash = (hash ^ static_cast<unsigned char>(next)) * 0x100000001b3ULL;
+    return static_cast<std::size_t>(hash ^ (hash >> 32)) & (bits_.size() * 64 - 1);
+}
+
+bool AbbreviationStarts::MayStart(std::string_view word, char next) const {
+    const std::size_t bit = bitOf(word, next);
+    return (bits_[bit / 64] >> (bit % 64)) & 1;
+}
+
+// ---- bit masks of a block of the text
+
+namespace {
+
+constexpr std::size_t kDefaultBlockBytes = 64 * 1024;
+
+/// The first set bit at or after from. The mask has a set bit at or after every position asked
+/// about (the block's end is always marked), so the search needs no limit.
+inline std::size_t nextSet(const std::uint64_t* mask, std::size_t from) {
+    std::size_t word = from / 64;
+    std::uint64_t bits = mask[word] >> (from % 64);
+    if (bits != 0) return from + static_cast<std::size_t>(std::countr_zero(bits));
+    while ((bits = mask[++word]) == 0) {
+    }
+    return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+/// Whether a bit in [from, to) is set; most ranges asked about are a few bits long.
+inline bool anyInRange(const std::uint64_t* mask, std::size_t from, std::size_t to) {
+    if (from >= to) return false;
+    std::size_t word = from / 64;
+    const std::size_t last = (to - 1) / 64;
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+    std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
+    if (word == last) return (bits & tail) != 0;
+    if (bits != 0) return true;
+    while (++word < last) {
+        if (mask[word] != 0) return true;
+    }
+    return (mask[last] & tail) != 0;
+}
+
+}  // namespace
+
+/// The classes of the bytes of one block, bit i for byte base + i: where a word starts or ends
+/// (with the block's end marked too), sentence enders, and where a ParagraphBreak starts (its
+/// four bytes inside the block). A block starts at a word's start or inside a run, so the byte
+/// before it counts as a delimiter.
+struct RecordScanner::Masks {
+    std::int64_t base = -1;
+    std::size_t length = 0;
+    bool reachesEnd = false;  // the block ends where the text ends
+    std::size_t capacity = kDefaultBlockBytes;
+    std::vector<std::uint64_t> edge;
+    std::vector<std::uint64_t> ender;
+    std::vector<std::uint64_t> paragraphBreak;
+    std::vector<std::uint64_t> word;  // scratch, with cr and lf
+    std::vector<std::uint64_t> cr;
+    std::vector<std::uint64_t> lf;
+
+    void classify(std::string_view text, std::int64_t from);
+};
+
+namespace {
+
+#if defined(__SSE2__)
+// Unsigned range tests through the signed compare, both sides shifted by 0x80; must agree with
+// WordChars and SentenceEnders (the scanner tests hold this path against the word-by-word one).
+inline __m128i inRange(__m128i bytes, char low, int count) {
+    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)));
+}
+
+inline std::uint64_t maskOf(__m128i bytes, char c) {
+    return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+struct Classes16 {
+    std::uint64_t word, ender, cr, lf;
+};
+
+inline Classes16 classify16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i digit = inRange(bytes, '0', 10);
+    const __m128i letter = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+    const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+    const __m128i word = _mm_or_si128(_mm_or_si128(digit, letter), underscore);
+    return {static_cast<std::uint16_t>(_mm_movemask_epi8(word)),
+            maskOf(bytes, '.') | maskOf(bytes, '!') | maskOf(bytes, '?'), maskOf(bytes, '\r'),
+            maskOf(bytes, '\n')};
+}
+#endif
+
+}  // namespace
+
+void RecordScanner::Masks::classify(std::string_view text, std::int64_t from) {
+    base = from;
+    const std::size_t rest = text.size() - static_cast<std::size_t>(from);
+    length = std::min(capacity, rest);
+    reachesEnd = length == rest;
+    const std::size_t words = length / 64 + 3;  // room for the end marks and a word after them
+    for (auto* mask : {&edge, &ender, &paragraphBreak, &word, &cr, &lf}) mask->assign(words, 0);
+    const char* const bytes = text.data() + from;
+
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= length; i += 64) {
+        const std::size_t w = i / 64;
+        for (unsigned k = 0; k < 4; ++k) {
+            const Classes16 c = classify16(bytes + i + 16 * k);
+            word[w] |= c.word << (16 * k);
+            ender[w] |= c.ender << (16 * k);
+            cr[w] |= c.cr << (16 * k);
+            lf[w] |= c.lf << (16 * k);
+        }
+    }
+#endif
+    for (; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (WordChars[b]) word[i / 64] |= bit;
+        if (SentenceEnders[b]) ender[i / 64] |= bit;
+        if (b == '\r') cr[i / 64] |= bit;
+        if (b == '\n') lf[i / 64] |= bit;
+    }
+    // An edge where a byte's class differs from the one before it; a ParagraphBreak starts at q
+    // when CR, LF, CR, LF stand at q .. q + 3 (masks shifted down, taking the next word's bits).
+    std::uint64_t carry = 0;
+    for (std::size_t w = 0; w + 1 < words; ++w) {
+        edge[w] = word[w] ^ ((word[w] << 1) | carry);
+        carry = word[w] >> 63;
+        auto down = [w](const std::vector<std::uint64_t>& m, unsigned by) {
+            return (m[w] >> by) | (m[w + 1] << (64 - by));
+        };
+        paragraphBreak[w] = cr[w] & down(lf, 1) & down(cr, 2) & down(lf, 3);
+    }
+    // The block's end is marked twice, at length and length + 1, so a walk over the edges
+    // always finds two more edges after any word start inside the block.
+    edge[length / 64] |= std::uint64_t{1} << (length % 64);
+    edge[(length + 1) / 64] |= std::uint64_t{1} << ((length + 1) % 64);
+}
+
+// ---- the scanner
+
 RecordScanner::RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
-                             ParseNumbers first)
-    : text_(text), abbreviations_(abbreviations), numbers_(first) {
+                             ParseNumbers first, ScanPath path)
+    : text_(text), abbreviations_(abbreviations), numbers_(first), path_(path) {
+    assert(text.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+    if (path_ == ScanPath::Bulk) starts_ = std::make_shared<AbbreviationStarts>(abbreviations);
+}
+
+RecordScanner::RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
+                             std::shared_ptr<const AbbreviationStarts> starts, ParseNumbers first)
+    : text_(text), abbreviations_(abbreviations), starts_(std::move(starts)), numbers_(first),
+      path_(ScanPath::Bulk) {
     assert(text.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
 }
 
+RecordScanner::~RecordScanner() = default;
+
+void RecordScanner::SetBlockBytes(std::size_t bytes) {
+    if (!masks_) masks_ = std::make_unique<Masks>();
+    masks_->capacity = std::max<std::size_t>(bytes, 1);
+    masks_->length = 0;
+    masks_->base = -1;
+}
+
 std::size_t RecordScanner::Next(std::span<WordRecord> out) {
+    return path_ == ScanPath::Bulk ? nextBulk(out) : nextWordByWord(out);
+}
+
+void RecordScanner::add(WordRecord& record) {
+    record.paragraph = numbers_.paragraph;
+    record.sentence = numbers_.sentence;
+    numbers_ = NumbersAfter(record);
+}
+
+std::size_t RecordScanner::nextWordByWord(std::span<WordRecord> out) {
     std::size_t count = 0;
     bool EOS = false;
     bool EOP = false;
     while (!done_ && count < out.size()) {
-        const std::int32_t before = P_;
-        if (!GetNextResolvedWord(abbreviations_, text_, P_, word_, delims_, EOS, EOP)) {
+        auto P = static_cast<std::int32_t>(position_ + 1);
+        if (!GetNextResolvedWord(abbreviations_, text_, P, word_, delims_, EOS, EOP)) {
             done_ = true;
             break;
         }
         // Only the text's first word can have skipped delimiters before it; every later scan
         // starts on the word the previous run stopped at.
-        std::int32_t start = before - 1;
+        auto start = static_cast<std::int32_t>(position_);
         while (!isWordByte(text_[static_cast<std::size_t>(start)])) ++start;
         WordRecord& record = out[count++];
-        record.paragraph = numbers_.paragraph;
-        record.sentence = numbers_.sentence;
         record.start = start;
         record.wordLength = static_cast<std::int32_t>(word_.size());
-        record.runLength = P_ - 1 - start - record.wordLength;
+        record.runLength = P - 1 - start - record.wordLength;
         record.eos = EOS;
         record.eop = EOP;
-        numbers_ = NumbersAfter(record);
+        add(record);
+        position_ = P - 1;
     }
+    return count;
+}
+
+// The abbreviation step for a record the bulk path made, as GetNextResolvedWord takes it; next
+// is where the following word starts and moves when an entry reaches past it.
+void RecordScanner::resolve(WordRecord& record, std::int64_t& next) {
+    word_.assign(record.word(text_));
+    delims_.clear();
+    AppendDelims(delims_, record.run(text_));
+    auto P = static_cast<std::int32_t>(next + 1);
+    bool EOS = record.eos;
+    bool EOP = record.eop;
+    IsAbbreviation(abbreviations_, text_, P, word_, delims_, EOS, EOP);
+    record.wordLength = static_cast<std::int32_t>(word_.size());
+    record.runLength = P - 1 - record.start - record.wordLength;
+    record.eos = EOS;
+    record.eop = EOP;
+    next = P - 1;
+}
+
+// Words and runs from the masks of a block at a time. The edges alternate between a word's
+// start and its end, so the walk pops them in order, two a word: the next word's start closes
+// the word before. A word or run that reaches past the block moves the block to start at that
+// word; one longer than a whole block takes the word-by-word step.
+std::size_t RecordScanner::nextBulk(std::span<WordRecord> out) {
+    if (!masks_) masks_ = std::make_unique<Masks>();
+    Masks& m = *masks_;
+    const auto size = static_cast<std::int64_t>(text_.size());
+    std::size_t count = 0;
+    ParseNumbers numbers = numbers_;
+    while (!done_ && count < out.size()) {
+        if (position_ >= size) {
+            done_ = true;
+            break;
+        }
+        if (position_ < m.base || position_ >= m.base + static_cast<std::int64_t>(m.length)) {
+            m.classify(text_, position_);
+        }
+        const std::uint64_t* const edge = m.edge.data();
+        const std::uint64_t* const ender = m.ender.data();
+        const std::size_t length = m.length;
+        std::size_t start = static_cast<std::size_t>(position_ - m.base);
+        const bool wordByte = isWordByte(text_[static_cast<std::size_t>(position_)]);
+        if (wordByte && start > 0 && ((edge[start / 64] >> (start % 64)) & 1) == 0) {
+            // A matched entry ended inside a word: the rest of it is the next word, which the
+            // block's edges do not know. A block starting there does.
+            m.classify(text_, position_);
+            continue;
+        }
+        if (!wordByte) {
+            // Inside a run: before the text's first word, or after a block with no word start.
+            start = nextSet(edge, start);
+            if (start >= length) {
+                position_ = m.base + static_cast<std::int64_t>(length);
+                continue;
+            }
+        }
+        std::size_t word = start / 64;
+        std::uint64_t bits = edge[word] & (~std::uint64_t{0} << (start % 64));
+        bits &= bits - 1;  // the start itself
+        auto pop = [&] {
+            while (bits == 0) bits = edge[++word];
+            const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+            return at;
+        };
+        while (true) {
+            std::size_t wordEnd = pop();
+            std::size_t next = wordEnd >= length ? wordEnd : pop();
+            if (next >= length) {
+                if (!m.reachesEnd) {
+                    // The word and its run reach past the block.
+                    position_ = m.base + static_cast<std::int64_t>(start);
+                    if (start > 0) {
+                        m.classify(text_, position_);
+                    } else {
+                        numbers_ = numbers;
+                        if (nextWordByWord(out.subspan(count++, 1)) == 0) {
+                            --count;
+                            done_ = true;
+                        }
+                        numbers = numbers_;
+                    }
+                    break;
+                }
+                wordEnd = std::min(wordEnd, length);
+                next = length;
+            }
+            // Made in scalars and stored field by field: the numbers and flags stay in
+            // registers from one word to the next, and no wide load reads back narrow stores.
+            const auto recordStart = static_cast<std::int32_t>(m.base + static_cast<std::int64_t>(start));
+            auto wordLength = static_cast<std::int32_t>(wordEnd - start);
+            auto runLength = static_cast<std::int32_t>(next - wordEnd);
+            bool eos = anyInRange(ender, wordEnd, next);
+            bool eop = false;
+            position_ = m.base + static_cast<std::int64_t>(next);
+            bool moved = false;
+            if (eos) {
+                eop = anyInRange(m.paragraphBreak.data(), nextSet(ender, wordEnd), next);
+                // The step runs when Delims begins with a period, and can change the word only
+                // when the word and the run's first byte begin an entry.
+                const std::string_view run = text_.substr(
+                    static_cast<std::size_t>(m.base) + wordEnd, static_cast<std::size_t>(runLength));
+                const std::size_t first = run.find_first_not_of("\r\n");
+                if (first != std::string_view::npos && run[first] == '.' &&
+                    starts_->MayStart(text_.substr(static_cast<std::size_t>(recordStart),
+                                                   static_cast<std::size_t>(wordLength)),
+                                      run[0])) {
+                    WordRecord changed{0, 0, recordStart, wordLength, runLength, eos, eop};
+                    resolve(changed, position_);
+                    wordLength = changed.wordLength;
+                    runLength = changed.runLength;
+                    eos = changed.eos;
+                    eop = changed.eop;
+                    moved = position_ != m.base + static_cast<std::int64_t>(next);
+                }
+            }
+            WordRecord& record = out[count++];
+            record.paragraph = numbers.paragraph;
+            record.sentence = numbers.sentence;
+            record.start = recordStart;
+            record.wordLength = wordLength;
+            record.runLength = runLength;
+            record.eos = eos;
+            record.eop = eop;
+            if (eop) {
+                ++numbers.paragraph;
+                numbers.sentence = 1;
+            } else if (eos) {
+                ++numbers.sentence;
+            }
+            if (moved || next >= length || count == out.size()) break;
+            start = next;
+        }
+    }
+    numbers_ = numbers;
     return count;
 }
 

@@ -3,15 +3,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/word_record.h"
 
 namespace clausemill {
 
 class AbbreviationList;
+
+/// What can start a listed abbreviation, as a filter. A matched entry reads exactly as the
+/// text from the word's start, so it begins with the word (word bytes only) and the run's first
+/// byte: the entry up to and with its first non-word byte. A word whose start is not among
+/// those skips the abbreviation step, which could change nothing there. The filter may let a
+/// few others through (the step then decides as always), never keeps one out. Built once per
+/// list, in time linear in the list's bytes.
+class AbbreviationStarts {
+public:
+    explicit AbbreviationStarts(const AbbreviationList& abbreviations);
+    /// Whether word followed by the byte next may begin an entry.
+    bool MayStart(std::string_view word, char next) const;
+
+private:
+    std::size_t bitOf(std::string_view word, char next) const;
+    std::vector<std::uint64_t> bits_;  // one bit set for every entry's start
+};
+
+/// How the scanner finds words: in bulk from bit masks of many bytes at once (the parse run's
+/// way), or with one GetNextWord call per word (the reference the bulk path is held against).
+enum class ScanPath { Bulk, WordByWord };
 
 /// Walks a text as the parse run does, GetNextWord and then the abbreviation step where the
 /// word ends a sentence and its delimiters begin with a period, and hands out a record for
@@ -20,7 +43,11 @@ class AbbreviationList;
 class RecordScanner {
 public:
     RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
-                  ParseNumbers first = {});
+                  ParseNumbers first = {}, ScanPath path = ScanPath::Bulk);
+    /// The same with the list's starts already known (they are the same for every text).
+    RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
+                  std::shared_ptr<const AbbreviationStarts> starts, ParseNumbers first = {});
+    ~RecordScanner();
 
     /// Fills out with the next words' records and returns how many; 0 once no word is left.
     std::size_t Next(std::span<WordRecord> out);
@@ -28,13 +55,26 @@ public:
     /// The numbers in force after the last record handed out (first before any).
     ParseNumbers Numbers() const { return numbers_; }
 
+    /// Bytes the bulk path classifies at a time; tests make it small to reach the edges.
+    void SetBlockBytes(std::size_t bytes);
+
 private:
+    struct Masks;
+    std::size_t nextWordByWord(std::span<WordRecord> out);
+    std::size_t nextBulk(std::span<WordRecord> out);
+    bool classifyFrom(std::int64_t from);
+    void resolve(WordRecord& record, std::int64_t& next);
+    void add(WordRecord& record);
+
     std::string_view text_;
     const AbbreviationList& abbreviations_;
+    std::shared_ptr<const AbbreviationStarts> starts_;
     ParseNumbers numbers_;
-    std::int32_t P_ = 1;
+    ScanPath path_;
+    std::int64_t position_ = 0;  // 0-based: where the next word is looked for
     bool done_ = false;
-    std::string word_;  // the scanner's out-arguments, reused from call to call
+    std::unique_ptr<Masks> masks_;
+    std::string word_;  // the scanner's and resolver's in/out arguments, reused
     std::string delims_;
 };
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/word_record.h"
 
@@ -65,10 +66,12 @@ private:
     std::int64_t sentences_ = 0;
     std::int64_t words_ = 0;
     std::int64_t characters_ = 0;
-    // Lengths of the sentences ended so far; the last one may still be open.
-    std::map<std::int64_t, std::int64_t> lengths_;
-    std::optional<ParseNumbers> last_;  // numbers of the last record
-    std::int64_t openLength_ = 0;       // words of the last record's sentence, if not ended
+    // Lengths of the sentences ended so far, short ones counted in place; the last sentence
+    // may still be open.
+    std::vector<std::int64_t> shortLengths_ = std::vector<std::int64_t>(256, 0);
+    std::map<std::int64_t, std::int64_t> longLengths_;
+    ParseNumbers last_{0, 0};     // numbers of the last record; none before the first
+    std::int64_t openLength_ = 0;  // words of the last record's sentence, if not ended
 };
 
 /// Settings a rendering may use.

@@ -1,8 +1,10 @@
 #include "report/report_text.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "report/display_rule.h"
+#include "report/output_appender.h"
 #include "report/parse_run.h"
 
 namespace clausemill {
@@ -13,61 +15,113 @@ constexpr std::string_view BlueCode = "\x1b[34m";
 constexpr std::string_view GreenCode = "\x1b[32m";
 constexpr std::string_view RedBoldCode = "\x1b[31;1m";
 constexpr std::string_view ResetCode = "\x1b[0m";
+constexpr std::string_view WordTrail = "  ";
+
+// Most bytes a line's fixed parts take: colour codes, the longer heading text, a number and
+// the line break.
+constexpr std::size_t kLineFrame = 64;
+
+char* put(char* at, std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
+/// Copies word; a word of up to 16 bytes (nearly all) as one fixed 16-byte move where the text
+/// has that many bytes from the word on, so no library call is made per word. The output has
+/// room for the bytes moved past the word, which the next writes cover.
+char* putWord(char* at, std::string_view word, std::string_view text) {
+    const auto left = static_cast<std::size_t>(text.data() + text.size() - word.data());
+    if (word.size() <= 16 && left >= 16) {
+        std::memcpy(at, word.data(), 16);
+        return at + word.size();
+    }
+    return put(at, word);
+}
 
 class ReportText final : public Rendering {
 public:
     explicit ReportText(bool color) : color_(color) {}
 
-    void Begin(std::string& out) override { paragraphHeadings(ParseNumbers{}, out); }
+    void Begin(std::string& out) override {
+        OutputAppender appender(out);
+        paragraphHeadings(ParseNumbers{}, appender);
+    }
 
     void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
                std::string& out) const override {
+        OutputAppender appender(out);
         std::string delims;
         for (const WordRecord& record : records) {
-            code(GreenCode, out);
-            out.append(WordIndent).append(record.word(text)).append("  ");
+            const std::string_view word = record.word(text);
             const std::string_view run = record.run(text);
-            if (ShowsDelims(run)) {
-                code(RedBoldCode, out);
-                delims.clear();
-                AppendDelims(delims, run);
-                AppendDisplayed(out, delims, TabShown::AsItself);
-            }
-            lineEnd(out);
-            const ParseNumbers next = NumbersAfter(record);
+            // A shown character takes at most three bytes for each byte of the run.
+            char* at = appender.Reserve(word.size() + 3 * run.size() + 3 * kLineFrame);
+            if (color_) at = put(at, GreenCode);
+            at = put(at, WordIndent);
+            at = putWord(at, word, text);
+            at = put(at, WordTrail);
+            at = writeDelims(at, run, delims);
+            at = lineEnd(at);
             if (record.eop) {
-                paragraphHeadings(next, out);
+                at = paragraphHeadings(at, NumbersAfter(record));
             } else if (record.eos) {
-                heading(GreenCode, SentenceHeading, next.sentence, out);
+                at = heading(at, GreenCode, SentenceHeading, record.sentence + 1);
             }
+            appender.Commit(at);
         }
     }
 
     void End(const ParseSummary&, std::string&) override {}
 
 private:
-    void code(std::string_view sgr, std::string& out) const {
-        if (color_) out.append(sgr);
+    /// The run's Delims in red bold when they show, as the display rule shows them (TAB
+    /// kept). Runs are mostly a few printable bytes, copied as they are.
+    char* writeDelims(char* at, std::string_view run, std::string& delims) const {
+        char* const begin = at;
+        if (color_) at = put(at, RedBoldCode);
+        char* const textStart = at;
+        bool shows = false;
+        for (const char c : run) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b == '\r' || b == '\n') continue;
+            if (b > 0x20 && b < 0x7F) {
+                shows = true;
+            } else if (b != ' ' && b != '\t') {
+                // A control, DEL or a character beyond ASCII: the display rule's way.
+                delims.clear();
+                AppendDelims(delims, run);
+                if (!ShowsDelims(run)) return begin;
+                std::string shown;
+                AppendDisplayed(shown, delims, TabShown::AsItself);
+                return put(textStart, shown);
+            }
+            *at++ = c;
+        }
+        return shows ? at : begin;
     }
 
-    void lineEnd(std::string& out) const {
-        code(ResetCode, out);
-        out.push_back('\n');
+    char* lineEnd(char* at) const {
+        if (color_) at = put(at, ResetCode);
+        *at++ = '\n';
+        return at;
     }
 
-    void heading(std::string_view sgr, std::string_view prefix, std::int64_t number,
-                 std::string& out) const {
-        code(sgr, out);
-        out.append(prefix);
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        out.append(digits, static_cast<std::size_t>(end - digits));
-        lineEnd(out);
+    char* heading(char* at, std::string_view sgr, std::string_view prefix,
+                  std::int64_t number) const {
+        if (color_) at = put(at, sgr);
+        at = put(at, prefix);
+        at = std::to_chars(at, at + 20, number).ptr;
+        return lineEnd(at);
     }
 
-    void paragraphHeadings(ParseNumbers numbers, std::string& out) const {
-        heading(BlueCode, ParagraphHeading, numbers.paragraph, out);
-        heading(GreenCode, SentenceHeading, numbers.sentence, out);
+    char* paragraphHeadings(char* at, ParseNumbers numbers) const {
+        at = heading(at, BlueCode, ParagraphHeading, numbers.paragraph);
+        return heading(at, GreenCode, SentenceHeading, numbers.sentence);
+    }
+
+    void paragraphHeadings(ParseNumbers numbers, OutputAppender& appender) const {
+        char* at = appender.Reserve(2 * kLineFrame);
+        appender.Commit(paragraphHeadings(at, numbers));
     }
 
     bool color_;

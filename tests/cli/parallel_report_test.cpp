@@ -64,6 +64,27 @@ std::string randomText(std::mt19937& random, int paragraphs) {
     return text;
 }
 
+/// Random paragraphs whose delimiters hold what the display rule shows as symbols: controls,
+/// DEL, C1 controls, bidi overrides, line separators, a byte-order mark, bytes that are not
+/// UTF-8, tabs, and characters that stay as they are.
+std::string hostileText(std::mt19937& random, int paragraphs) {
+    const std::vector<std::string_view> delimiters = {
+        " ", ". ", "\x01", "\x7f", "\t", "\xc2\x85", "\xe2\x80\xae", "\xe2\x80\xa8",
+        "\xef\xbb\xbf", "\xff", "\xc3", "\xe2\x80", "\xc3\xa9", "\xe2\x80\x99", "\x1b[31m",
+        ".\t", "\r", "\n", "\r\n", "? \x02", "\xef\xb7\x90"};
+    std::string text;
+    for (int p = 0; p < paragraphs; ++p) {
+        const int words = 1 + static_cast<int>(random() % 12);
+        for (int w = 0; w < words; ++w) {
+            text += "w";
+            text += std::to_string(random() % 100);
+            text += delimiters[random() % delimiters.size()];
+        }
+        text += ".\r\n\r\n";
+    }
+    return text;
+}
+
 struct PieceCase {
     const char* name;
     std::string text;
@@ -85,6 +106,8 @@ std::vector<PieceCase> pieceCases() {
          "one two\r\n\r\nthree four.\r\n\r\nfive\r\n\r\nsix seven. eight\r\n\r\nnine", 1},
         {"abbreviation_before_the_blank_line", "See the U.S.\r\n\r\nNext one etc.\r\n\r\nLast e.g.\r\n\r\nEnd.", 1},
         {"blank_line_without_a_word_after", "One.\r\n\r\n  \r\n\r\n. Two.\r\n\r\n", 1},
+        {"symbols_in_delimiters", hostileText(random, 2000), 1},
+        {"symbols_in_delimiters_one_piece", hostileText(random, 200), 1 << 20},
     };
 }
 

@@ -193,5 +193,67 @@ TEST(ParseRun, FullPaneStopsTheRunAndKeepsTheReportSoFar) {
     }
 }
 
+/// Passes every operation on to an in-memory pane, so the parse run takes its general way
+/// through the pane's operations instead of the in-memory pane's own writes.
+class ForwardingPane : public ReportPane {
+public:
+    explicit ForwardingPane(MemoryReportPane& to) : to_(to) {}
+    void Clear() override { to_.Clear(); }
+    void SetColor(Color color) override { to_.SetColor(color); }
+    void SetBold(bool bold) override { to_.SetBold(bold); }
+    void AppendLine(std::string_view text) override { to_.AppendLine(text); }
+    std::int64_t TextLength() const override { return to_.TextLength(); }
+    void SetCaret(std::int64_t position) override { to_.SetCaret(position); }
+    void InsertAtCaret(std::string_view text) override { to_.InsertAtCaret(text); }
+    void ScrollCaretIntoView() override { to_.ScrollCaretIntoView(); }
+
+private:
+    MemoryReportPane& to_;
+};
+
+// The in-memory pane's own writes leave what the pane operations leave: text, lines, runs,
+// caret, insertion format, line sources, and where the pane fills up, at every capacity
+// around the report's lines (a multi-byte delimiter cut at the edge included).
+TEST(RunParse, InMemoryPanesOwnWritesAreThePaneOperations) {
+    const std::string text = "Mr. Smith \xe2\x80\x94 went.\r\n\r\nOn e.g. \xc3\xa9t\xc3\xa9!  \r\nEnd";
+    const AbbreviationList list = BuiltInAbbreviations();
+    MemoryReportPane whole;
+    RunParse(text, list, whole);
+    for (std::int64_t capacity = 0; capacity <= whole.TextLength() + 2; ++capacity) {
+        SCOPED_TRACE(capacity);
+        MemoryReportPane direct(capacity);
+        MemoryReportPane general(capacity);
+        ForwardingPane forwarding(general);
+        std::vector<SourceSpan> directSources, generalSources;
+        std::int64_t directScroll = -1, generalScroll = -1;
+        direct.SetScrollHandler([&](std::int64_t at) { directScroll = at; });
+        general.SetScrollHandler([&](std::int64_t at) { generalScroll = at; });
+        bool directFull = false, generalFull = false;
+        try {
+            RunParse(text, list, direct, directSources);
+        } catch (const ReportPaneFullError&) {
+            directFull = true;
+        }
+        try {
+            RunParse(text, list, forwarding, generalSources);
+        } catch (const ReportPaneFullError&) {
+            generalFull = true;
+        }
+        EXPECT_EQ(directFull, generalFull);
+        EXPECT_EQ(renderPane(direct), renderPane(general));
+        EXPECT_EQ(direct.LineCount(), general.LineCount());
+        for (std::int64_t line = 0; line < direct.LineCount() && line < general.LineCount(); ++line) {
+            EXPECT_EQ(direct.LineStart(line), general.LineStart(line));
+        }
+        EXPECT_EQ(direct.Caret(), general.Caret());
+        EXPECT_EQ(directScroll, generalScroll);
+        EXPECT_EQ(directSources, generalSources);
+        // What the next insertion would get: the insertion format left behind.
+        direct.InsertAtCaret("x");
+        general.InsertAtCaret("x");
+        EXPECT_EQ(renderPane(direct), renderPane(general));
+    }
+}
+
 }  // namespace
 }  // namespace clausemill

@@ -108,6 +108,80 @@ TEST(RecordScanner, AgreesWithTheWordByWordCalls) {
     }
 }
 
+std::vector<WordRecord> allRecords(RecordScanner& scanner, std::size_t batch) {
+    std::vector<WordRecord> records;
+    std::vector<WordRecord> buffer(batch);
+    while (const std::size_t count = scanner.Next(buffer)) {
+        records.insert(records.end(), buffer.begin(),
+                       buffer.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    return records;
+}
+
+AbbreviationList listOf(const std::vector<std::string>& entries) {
+    AbbreviationList list;
+    for (const std::string& entry : entries) list.Append(entry);
+    list.Sort();
+    return list;
+}
+
+// The bulk path against the word-by-word calls, on random texts of the pieces that matter at
+// block edges (long words and runs, blank lines, abbreviations that reach past a run), with
+// blocks from 1 byte up and lists that hold odd entries.
+TEST(RecordScanner, BulkPathAgreesWithWordByWordCalls) {
+    std::mt19937 random(5);
+    const std::vector<std::string> pieces = {
+        "Mr", "e", "g", "U", "S", "A", "etc", "Etc", "x_1", "42", ".", ". ", "!", "?", " ",
+        "\r\n", "\r\n\r\n", "\n", "\r", "\t", "\xc3\xa9", "\"", "...", ".\r\n\r\n",
+        std::string(70, 'w'), std::string(70, ' '), ".\r\n" + std::string(9, ' ') + "\r\n\r\n",
+        "Mr.xwv"};
+    const std::vector<AbbreviationList> lists = {
+        BuiltInAbbreviations(),
+        listOf({}),
+        listOf({"e.g.", "e.", "E.g.", "etc.", "Etc.", "a.m.", "A.D.", "U.S.", "U.S.A."}),
+        // No non-word byte, line breaks inside, a space, a word byte after the period.
+        // An entry that ends inside a word leaves the rest of it as the next word.
+        listOf({"Mr", "e.\r\ng.", "Mr\r\n.", "et al.", "x_1.4", std::string(70, 'w') + ".",
+                "Mr.xw", "e.g"}),
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 80);
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        const AbbreviationList& list = lists[random() % lists.size()];
+
+        RecordScanner reference(text, list, {}, ScanPath::WordByWord);
+        const std::vector<WordRecord> expected = allRecords(reference, 64);
+        for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{16},
+                                        std::size_t{63}, std::size_t{64}, std::size_t{65},
+                                        std::size_t{200}, std::size_t{1} << 16}) {
+            RecordScanner bulk(text, list);
+            bulk.SetBlockBytes(block);
+            EXPECT_EQ(allRecords(bulk, 1 + random() % 50), expected)
+                << "block " << block << " text '" << text << "'";
+            EXPECT_EQ(bulk.Numbers(), reference.Numbers());
+        }
+    }
+}
+
+// Byte values and their neighbours: the bulk path's classes are the scanner's tables.
+TEST(RecordScanner, BulkPathClassifiesEveryByteAsTheTables) {
+    const AbbreviationList list = BuiltInAbbreviations();
+    for (int b = 1; b < 256; ++b) {
+        for (const std::string_view around : {"a", ".", " ", "\r\n\r\n"}) {
+            std::string text;
+            for (int k = 0; k < 20; ++k) {
+                text += around;
+                text += static_cast<char>(b);
+                text += "x.";
+            }
+            RecordScanner reference(text, list, {}, ScanPath::WordByWord);
+            RecordScanner bulk(text, list);
+            EXPECT_EQ(allRecords(bulk, 100), allRecords(reference, 100)) << "byte " << b;
+        }
+    }
+}
+
 TEST(RunParse, TellsWhatEachLineIs) {
     MemoryReportPane pane;
     std::vector<SourceSpan> sources;

@@ -1,0 +1,48 @@
+// The parse run's bulk scan against the word-by-word calls on arbitrary bytes and lists: the
+// same records (numbers, bounds, flags after the abbreviation step), whatever the block size
+// and however many records are asked for at a time.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "parsing/abbreviation_list.h"
+#include "report/record_scanner.h"
+
+namespace clausemill::fuzz {
+namespace {
+
+std::vector<WordRecord> allRecords(RecordScanner& scanner, std::size_t batch) {
+    std::vector<WordRecord> records;
+    std::vector<WordRecord> buffer(batch);
+    while (const std::size_t count = scanner.Next(buffer)) {
+        records.insert(records.end(), buffer.begin(),
+                       buffer.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    return records;
+}
+
+}  // namespace
+}  // namespace clausemill::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace clausemill;
+    using namespace clausemill::fuzz;
+    if (size < 2) return 0;
+    // The first two bytes choose the block size and the batch; the rest is list and text.
+    const std::size_t block = 1 + data[0] % 97;
+    const std::size_t batch = 1 + data[1] % 13;
+    AbbreviationList list;
+    const std::string_view text = splitListAndText(bytesOf(data + 2, size - 2), list);
+
+    RecordScanner reference(text, list, {}, ScanPath::WordByWord);
+    const std::vector<WordRecord> expected = allRecords(reference, 64);
+    for (const std::size_t bytes : {block, std::size_t{64} * 1024}) {
+        RecordScanner bulk(text, list);
+        bulk.SetBlockBytes(bytes);
+        check(allRecords(bulk, batch) == expected, "the bulk scan differs from the word-by-word calls");
+        check(bulk.Numbers() == reference.Numbers(), "the numbers after the scan differ");
+    }
+    return 0;
+}
