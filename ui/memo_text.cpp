@@ -1,6 +1,7 @@
 #include "ui/memo_text.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -101,7 +102,10 @@ QString MemoTextFromParseText(std::string_view text) {
         lf += '\n';
         from = crlf + 2;
     }
-    return QString::fromUtf8(lf.data(), static_cast<qsizetype>(lf.size()));
+    // A U+FEFF the text begins with is a character of it: the decoder must not take it for
+    // a byte-order mark and drop it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(lf.data(), static_cast<qsizetype>(lf.size())));
 }
 
 void SetMemoText(QPlainTextEdit& memo, std::string_view text) {
@@ -123,21 +127,27 @@ void SetMemoText(QPlainTextEdit& memo, std::string_view text) {
         }
         shown[i] = QChar(standIn);
     }
+    // The pane gives the whole new text the format at its cursor, which may be a stand-in's.
+    QTextCursor cursor = memo.textCursor();
+    cursor.clearSelection();
+    cursor.setCharFormat(QTextCharFormat());
+    memo.setTextCursor(cursor);
     memo.setPlainText(shown);
     if (runs.empty()) return;
     QTextDocument& document = *memo.document();
     document.setUndoRedoEnabled(false);  // marking is part of the load, nothing to undo
-    QTextCursor cursor(&document);
+    QTextCursor marker(&document);
     for (const Run& run : runs) {
         QTextCharFormat mark;
         mark.setProperty(HeldProperty, static_cast<uint>(run.character));
-        cursor.setPosition(static_cast<int>(run.start));
-        cursor.setPosition(static_cast<int>(run.end), QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(mark);
+        marker.setPosition(static_cast<int>(run.start));
+        marker.setPosition(static_cast<int>(run.end), QTextCursor::KeepAnchor);
+        marker.mergeCharFormat(mark);
     }
     document.setUndoRedoEnabled(true);
     document.setModified(false);
     memo.moveCursor(QTextCursor::Start);
+    memo.setCurrentCharFormat(QTextCharFormat());
 }
 
 std::string MemoParseText(const QTextDocument& document) {

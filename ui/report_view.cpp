@@ -40,8 +40,11 @@ QFont reportFont() {
 
 }  // namespace
 
-// The model, telling its view of every change to its text. A parse run rewrites it through
-// these calls only; the view then refreshes once, however many lines were written.
+// The model, telling its view when its text changes. A parse run starts by clearing the pane
+// and may then write its lines through the in-memory pane's own calls, which tell nothing;
+// the view refreshes once after the whole run (at its final scroll, or from the event loop
+// when the run stopped early), and a query in between finds the length changed and
+// refreshes then.
 class ReportView::Model final : public MemoryReportPane {
 public:
     Model(ReportView& view, std::int64_t capacity) : MemoryReportPane(capacity), view_(view) {}
