@@ -161,7 +161,6 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     };
 
     connect(filter_, &QLineEdit::textChanged, model_, &AbbreviationModel::setFilter);
-    connect(entry_, &QLineEdit::returnPressed, this, &AbbreviationDialog::addEntry);
     connect(entry_, &QLineEdit::textChanged, this,
             [this](const QString& text) { add_->setEnabled(!text.isEmpty()); });
     connect(add_, &QPushButton::clicked, this, &AbbreviationDialog::addEntry);
@@ -170,9 +169,9 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     add_->setEnabled(false);
-    // Return in the entry field adds the entry rather than closing the dialog.
-    buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
-    buttons->button(QDialogButtonBox::Ok)->setDefault(false);
+    // Return adds the entry being typed rather than closing the dialog.
+    for (QPushButton* button : {remove_, save_}) button->setAutoDefault(false);
+    add_->setDefault(true);
     model_->setLines(lines_);
     describeSource();
 }

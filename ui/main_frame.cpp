@@ -341,16 +341,22 @@ void MainFrame::selectAll() {
 // The bar takes its own row under the client area: the frame grows by it while it shows,
 // so the client area keeps its size (unless the frame is maximised or the screen is full).
 void MainFrame::setFindBarShown(bool shown) {
-    if (findBar_->isHidden() != shown) return;
-    const int rise = findBar_->sizeHint().height();
+    if (shown == findBarShown_) return;
+    findBarShown_ = shown;
     findBar_->setVisible(shown);
-    if (isMaximized() || isFullScreen()) return;
-    int grown = height() + (shown ? rise : -rise);
-    if (const QScreen* where = screen()) {
-        grown = std::min(grown, where->availableGeometry().bottom() - geometry().top() -
-                                    kDesignFrameMargins.bottom());
+    if (!shown) {
+        resize(width(), height() - findBarRise_);
+        findBarRise_ = 0;
+        return;
     }
-    resize(width(), std::max(grown, minimumSizeHint().height()));
+    if (isMaximized() || isFullScreen()) return;
+    int rise = findBar_->sizeHint().height();
+    if (const QScreen* where = screen()) {
+        const int room = where->availableGeometry().bottom() - frameGeometry().bottom();
+        rise = std::clamp(room, 0, rise);
+    }
+    findBarRise_ = rise;
+    resize(width(), height() + rise);
 }
 
 void MainFrame::find() {

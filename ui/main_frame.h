@@ -94,6 +94,8 @@ private:
     QList<QAction*> actions_;
     QWidget* lastPane_ = nullptr;  // the pane that had the focus last: Copy and Find act there
     bool placed_ = false;
+    bool findBarShown_ = false;
+    int findBarRise_ = 0;  // what the frame grew by when the find bar came
 };
 
 }  // namespace clausemill
