@@ -1,7 +1,8 @@
 // Window tests on an offscreen screen of a chosen size: CLAUSEMILL_TEST_SCREEN names it in
 // device-independent pixels ("1920x1200" unless the build says otherwise), so the same tests
-// place the window alike at any QT_SCALE_FACTOR. The screen is the offscreen platform's, set
-// through its configuration file, unless the caller chose another platform.
+// place the window alike at any QT_SCALE_FACTOR; CLAUSEMILL_TEST_SCALE, when the build gives
+// one, is that factor. The screen is the offscreen platform's, set through its configuration
+// file, unless the caller chose another platform.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef CLAUSEMILL_TEST_SCALE
+    qputenv("QT_SCALE_FACTOR", CLAUSEMILL_TEST_SCALE);
+#endif
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     QTemporaryDir configDir;
     if (platform.isEmpty() || platform == "offscreen") {
