@@ -137,6 +137,8 @@ void SetMemoText(QPlainTextEdit& memo, std::string_view text) {
     QTextDocument& document = *memo.document();
     document.setUndoRedoEnabled(false);  // marking is part of the load, nothing to undo
     QTextCursor marker(&document);
+    // One edit: the pane lays the text out once, not after every mark.
+    marker.beginEditBlock();
     for (const Run& run : runs) {
         QTextCharFormat mark;
         mark.setProperty(HeldProperty, static_cast<uint>(run.character));
@@ -144,6 +146,7 @@ void SetMemoText(QPlainTextEdit& memo, std::string_view text) {
         marker.setPosition(static_cast<int>(run.end), QTextCursor::KeepAnchor);
         marker.mergeCharFormat(mark);
     }
+    marker.endEditBlock();
     document.setUndoRedoEnabled(true);
     document.setModified(false);
     memo.moveCursor(QTextCursor::Start);

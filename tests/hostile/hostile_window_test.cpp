@@ -313,6 +313,26 @@ TEST_F(HostileWindowTest, MegabyteAbbreviationEntryLoadsAndMatches) {
     EXPECT_EQ(pane.Line(3), std::string(15, ' ') + entry + "  ");
 }
 
+// A mebibyte of nothing but the characters the input pane holds by stand-ins, each one a
+// stand-in of its own: it loads, parses and reads back exactly, in linear time.
+TEST_F(HostileWindowTest, MebibyteOfHeldCharactersLoadsAndParsesExactly) {
+    TForm1 form;
+    prepare(form);
+    const std::string_view held[] = {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90",
+                                     "\xEF\xB7\x91"};
+    std::string text = "Start.";
+    for (int i = 0; text.size() < (1u << 20); ++i) text += held[i % 4];
+    text += " End.";
+    loadText(form, write("held.txt", text));
+    ASSERT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(MemoParseText(*form.Memo1->document()), text);
+    form.ParseBtnClick();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    MemoryReportPane expected;
+    RunParse(text, form.abbreviations(), expected);
+    EXPECT_EQ(form.OutText->pane().Text(), expected.Text());
+}
+
 // A report larger than the pane stops with the pane's error; the pane keeps the report as far
 // as it fitted, and the input text and list stay.
 TEST_F(HostileWindowTest, ReportOverThePaneCapacityKeepsWhatFitted) {
