@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +15,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/error_box.h"
+#include "ui/command_boundary.h"
 
 namespace clausemill {
 
@@ -74,14 +73,6 @@ private:
 };
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString originOf(const AbbreviationsInUse& inUse) {
     const QString file = QString::fromStdString(inUse.File().string());

@@ -50,6 +50,16 @@ void AbbreviationsInUse::Assign(std::vector<std::string> lines) {
     take(std::move(unsorted), Origin::Edited, std::move(from));
 }
 
+std::string AbbreviationsInUse::SourceName() const {
+    switch (origin_) {
+    case Origin::BuiltIn: return "built-in";
+    case Origin::StartupFile: return std::string(StartupAbbreviationFile);
+    case Origin::File: return file_.string();
+    case Origin::Edited: return file_.empty() ? "edited" : "edited from " + file_.string();
+    }
+    return {};
+}
+
 void AbbreviationsInUse::take(AbbreviationList unsorted, Origin origin,
                               std::filesystem::path file) {
     std::vector<std::string> lines;

@@ -38,6 +38,9 @@ public:
     Origin Source() const { return origin_; }
     /// The file of StartupFile and File; for Edited, the file the edit began from, if any.
     const std::filesystem::path& File() const { return file_; }
+    /// The source as the statistics name it, as the command line does: "built-in",
+    /// "Abbrev1.txt", the file's path; "edited" or "edited from PATH" for an edited list.
+    std::string SourceName() const;
 
 private:
     void take(AbbreviationList unsorted, Origin origin, std::filesystem::path file);

@@ -82,7 +82,10 @@ FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
     // The input pane's marks cover the blocks in sight, so they follow its scrolling and text.
     connect(input_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &FindBar::markInputMatches);
-    connect(input_, &QPlainTextEdit::textChanged, this, &FindBar::markInputMatches);
+    connect(input_, &QPlainTextEdit::textChanged, this, [this] {
+        inputText_ = QString();
+        markInputMatches();
+    });
     connect(input_->document()->documentLayout(),
             &QAbstractTextDocumentLayout::documentSizeChanged, this, &FindBar::markInputMatches);
 }
@@ -127,6 +130,7 @@ void FindBar::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     report_->setSearch({});
     input_->setExtraSelections({});
+    inputText_ = QString();  // a book's text, not kept while nobody searches it
 }
 
 // Shift+Return steps backwards, as Return steps forwards.
@@ -169,21 +173,27 @@ void FindBar::step(Step direction) {
     }
 }
 
+// Each step reads the report at most once: past the end, the search goes on from the start
+// only up to where it began.
 bool FindBar::stepReport(Step direction, bool& wrapped) {
     const std::string_view text = report_->pane().Text();
     const auto [anchor, caret] = report_->selection();
     const auto first = static_cast<std::size_t>(std::min(anchor, caret));
     const auto last = static_cast<std::size_t>(std::max(anchor, caret));
     std::optional<TextSearch::Match> match;
-    switch (direction) {
-    case Step::Forward: match = search_.findForward(text, last); break;
-    case Step::FromMatchStart: match = search_.findForward(text, first); break;
-    case Step::Backward: match = search_.findBackward(text, first); break;
-    }
-    if (!match) {
-        match = direction == Step::Backward ? search_.findBackward(text, text.size())
-                                            : search_.findForward(text, 0);
-        wrapped = match.has_value();
+    if (direction == Step::Backward) {
+        match = search_.findBackward(text, first);
+        if (!match) {
+            match = search_.findBackward(text, text.size(), first);
+            wrapped = match.has_value();
+        }
+    } else {
+        const std::size_t from = direction == Step::Forward ? last : first;
+        match = search_.findForward(text, from);
+        if (!match) {
+            match = search_.findForward(text, 0, from);
+            wrapped = match.has_value();
+        }
     }
     if (!match) return false;
     report_->setSelection(static_cast<std::int64_t>(match->start),
@@ -191,21 +201,38 @@ bool FindBar::stepReport(Step direction, bool& wrapped) {
     return true;
 }
 
+// The input pane is searched in its document's raw text, one character per position as the
+// document counts them, kept until the text changes: QTextDocument::find reads a book's text
+// block by block, several times slower. A needle holds no line break, so no match spans two
+// blocks either way.
 bool FindBar::stepInput(Step direction, bool& wrapped) {
-    QTextDocument::FindFlags flags;
-    if (search_.matchCase()) flags |= QTextDocument::FindCaseSensitively;
-    if (direction == Step::Backward) flags |= QTextDocument::FindBackward;
-    QTextCursor from = input_->textCursor();
-    if (direction == Step::FromMatchStart) from.setPosition(from.selectionStart());
-    QTextDocument* document = input_->document();
-    QTextCursor found = document->find(search_.needle(), from, flags);
-    if (found.isNull()) {
-        QTextCursor end(document);
-        end.movePosition(direction == Step::Backward ? QTextCursor::End : QTextCursor::Start);
-        found = document->find(search_.needle(), end, flags);
-        wrapped = !found.isNull();
+    if (inputText_.isNull()) inputText_ = input_->document()->toRawText();
+    const QStringView text(inputText_);
+    const QString& needle = search_.needle();
+    const Qt::CaseSensitivity cs = search_.matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QTextCursor cursor = input_->textCursor();
+    const qsizetype first = cursor.selectionStart();
+    const qsizetype last = cursor.selectionEnd();
+    qsizetype at = -1;
+    if (direction == Step::Backward) {
+        if (first > 0) at = text.lastIndexOf(needle, first - 1, cs);
+        if (at < 0) {
+            at = text.sliced(first).lastIndexOf(needle, -1, cs);
+            if (at >= 0) at += first;
+            wrapped = at >= 0;
+        }
+    } else {
+        const qsizetype from = direction == Step::Forward ? last : first;
+        at = text.indexOf(needle, from, cs);
+        if (at < 0) {
+            at = text.first(std::min(text.size(), from + needle.size() - 1)).indexOf(needle, 0, cs);
+            wrapped = at >= 0;
+        }
     }
-    if (found.isNull()) return false;
+    if (at < 0) return false;
+    QTextCursor found(input_->document());
+    found.setPosition(static_cast<int>(at));
+    found.setPosition(static_cast<int>(at + needle.size()), QTextCursor::KeepAnchor);
     input_->setTextCursor(found);
     input_->ensureCursorVisible();
     return true;

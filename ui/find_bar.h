@@ -72,6 +72,7 @@ private:
     QPushButton* next_;
     QLabel* notice_;
     TextSearch search_;
+    QString inputText_;  // the input pane's raw text while the bar searches it; null when stale
 };
 
 }  // namespace clausemill

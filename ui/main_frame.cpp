@@ -23,7 +23,7 @@
 #include <exception>
 
 #include "ui/abbreviation_dialog.h"
-#include "ui/error_box.h"
+#include "ui/command_boundary.h"
 #include "ui/main_window.h"
 #include "ui/placement.h"
 #include "ui/report_counts.h"
@@ -42,25 +42,6 @@ constexpr QPoint kDesignPosition(225, 150);
 // The frame the design's numbers imply around the client area (1023 x 551 outside): used
 // until the window system tells the real one.
 constexpr QMargins kDesignFrameMargins(8, 28, 8, 8);
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// Every command's boundary, as in the client area: an error is shown once, and no exception
-// travels on into Qt's event handling.
-template <typename Command>
-void runCommand(QWidget* window, Command&& command) {
-    try {
-        command();
-    } catch (const std::exception& error) {
-        ShowErrorBox(window, error.what());
-    }
-}
 
 QString inputTitle(const QString& path) {
     return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
@@ -384,7 +365,7 @@ void MainFrame::findPrevious() {
 // ---- File
 
 void MainFrame::saveReportAs() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
         if (!parse || !parse->complete) return;
         const std::optional<SaveChoice> choice = savePrompt_(tr("Save report as"), SaveFilters());
@@ -416,7 +397,7 @@ bool MainFrame::printTo(QPrinter& printer) {
 }
 
 void MainFrame::printReport() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         if (!Form1->lastParse()) return;
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(inputTitle(Form1->lastParse()->inputPath));
@@ -426,7 +407,7 @@ void MainFrame::printReport() {
 }
 
 void MainFrame::exportPdf() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         if (!Form1->lastParse()) return;
         const std::optional<SaveChoice> choice =
             savePrompt_(tr("Export as PDF"), {tr("PDF (*.pdf)")});
@@ -449,7 +430,7 @@ void MainFrame::quit() { close(); }
 void MainFrame::showStatistics() {
     const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
     if (!parse || !parse->complete) return;
-    runCommand(this, [&] {
+    RunCommand(this, [&] {
         const WaitCursor wait;
         auto* dialog = new StatisticsDialog(*parse, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QSettings>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
@@ -31,11 +30,13 @@
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
 #include "report/sample_text.h"
+#include "ui/command_boundary.h"
 #include "ui/credit_label.h"
-#include "ui/error_box.h"
+#include "ui/input_file.h"
 #include "ui/memo_text.h"
 #include "ui/readable_colors.h"
 #include "ui/report_view.h"
+#include "ui/saved_state.h"
 
 namespace clausemill {
 
@@ -56,63 +57,6 @@ std::filesystem::path toFilePath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// Shows the wait cursor while a command that may take long runs; restores it on any exit,
-// so an error box that follows gets the normal pointer.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// Every command's boundary: an error ends the command where it arose, leaves what was done in
-// place and is shown once; no exception may travel on into Qt's event handling.
-template <typename Command>
-void runCommand(QWidget* window, Command&& command) {
-    try {
-        command();
-    } catch (const std::exception& error) {
-        ShowErrorBox(window, error.what());
-    }
-}
-
-// Where the loaded file had a lone LF or CR, which text (its decoded, normalised form) holds
-// as CR LF. The file is decoded a second time for it; should it have changed in between,
-// nothing is known and every break counts as CR LF.
-std::vector<std::int64_t> widenedBreaksOf(const std::filesystem::path& path,
-                                          const std::string& text) {
-    if (text.find('\n') == std::string::npos) return {};
-    try {
-        const std::string decoded = ReadTextFile(path);
-        if (NormalizeLineBreaks(decoded) == text) return WidenedLineBreaks(decoded);
-    } catch (const FileOpenError&) {
-    }
-    return {};
-}
-
-// The name statistics give the list's source, as the command line names it.
-std::string sourceName(const AbbreviationsInUse& list) {
-    switch (list.Source()) {
-    case AbbreviationsInUse::Origin::BuiltIn: return "built-in";
-    case AbbreviationsInUse::Origin::StartupFile: return std::string(StartupAbbreviationFile);
-    case AbbreviationsInUse::Origin::File: return list.File().string();
-    case AbbreviationsInUse::Origin::Edited:
-        return list.File().empty() ? "edited" : "edited from " + list.File().string();
-    }
-    return {};
-}
-
-// Qt's own dialogs keep their state (the file dialog its folders and history) in
-// QtProject.conf, written when a dialog is destroyed. The window keeps nothing between
-// sessions, so Qt's user settings point below /dev/null, where no file can ever be made:
-// nothing is read from earlier sessions and nothing is written.
-void keepNoQtSettings() {
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
-    }
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -128,7 +72,7 @@ TForm1::TForm1(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapac
     connectCommands();
     describeControls();
     pathPrompt_ = [this](const QString&) { return showOpenDialog(); };
-    runCommand(this, [this] { FormCreate(); });
+    RunCommand(this, [this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
@@ -243,7 +187,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 // One dialog for the window's life, so the last file and filter carry over between showings
 // and between the two commands.
 void TForm1::createOpenDialog() {
-    keepNoQtSettings();
+    KeepNoQtSettings();
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -315,30 +259,30 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ParseBtnClick() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         const WaitCursor wait;
         auto parse = std::make_shared<ParsedReport>();
         parse->text = MemoParseText(*Memo1->document());
         if (!inputEdited_) parse->widenedBreaks = inputWidenedBreaks_;
         parse->abbreviations = Abbreviations.List();
-        parse->abbreviationSource = sourceName(Abbreviations);
+        parse->abbreviationSource = Abbreviations.SourceName();
         parse->inputPath = inputPath_;
         trace_.clear();
         const auto start = std::chrono::steady_clock::now();
+        auto finish = [&] {
+            parse->milliseconds = std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start).count();
+            finishParse(std::move(parse));
+        };
         try {
             RunParse(parse->text, *parse->abbreviations, OutText->pane(), parse->lineSources,
                      parse->lineKinds);
             parse->complete = true;
         } catch (...) {
-            // The lines written still lead back to the text.
-            parse->milliseconds = std::chrono::duration<double, std::milli>(
-                                      std::chrono::steady_clock::now() - start).count();
-            finishParse(std::move(parse));
+            finish();  // the lines written still lead back to the text
             throw;
         }
-        parse->milliseconds = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start).count();
-        finishParse(std::move(parse));
+        finish();
     });
 }
 
@@ -364,7 +308,7 @@ void TForm1::listChanged() {
 }
 
 void TForm1::useAbbreviations(std::vector<std::string> lines) {
-    runCommand(this, [&] {
+    RunCommand(this, [&] {
         const WaitCursor wait;
         Abbreviations.Assign(std::move(lines));
         listChanged();
@@ -372,11 +316,11 @@ void TForm1::useAbbreviations(std::vector<std::string> lines) {
 }
 
 void TForm1::openFile(const QString& path) {
-    runCommand(this, [&] { loadTextFile(path); });
+    RunCommand(this, [&] { loadTextFile(path); });
 }
 
 void TForm1::LoadBtnClick() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         const std::optional<QString> path = askForFile(QStringLiteral("Select text file to parse"));
         if (path) loadTextFile(*path);
     });
@@ -388,14 +332,13 @@ void TForm1::loadTextFile(const QString& path) {
     const WaitCursor wait;
     // Reads no more of the file than can decode to the capacity, so a huge file is refused
     // without being read whole.
-    const std::optional<std::string> text =
-        ReadInputTextFile(toFilePath(path), static_cast<std::size_t>(memoCapacity_));
-    if (!text) throw std::runtime_error("Text exceeds memo capacity");
-    std::vector<std::int64_t> widened = widenedBreaksOf(toFilePath(path), *text);
-    SetMemoText(*Memo1, *text);
+    std::optional<InputFile> file =
+        ReadInputFile(toFilePath(path), static_cast<std::size_t>(memoCapacity_));
+    if (!file) throw std::runtime_error("Text exceeds memo capacity");
+    SetMemoText(*Memo1, file->text);
     inputPath_ = QFileInfo(path).absoluteFilePath();
     inputEdited_ = false;
-    inputWidenedBreaks_ = std::move(widened);
+    inputWidenedBreaks_ = std::move(file->widenedBreaks);
     emit stateChanged();
 }
 
@@ -432,7 +375,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     QMetaObject::invokeMethod(
-        this, [this, file = *path] { runCommand(this, [&] { loadTextFile(file); }); },
+        this, [this, file = *path] { RunCommand(this, [&] { loadTextFile(file); }); },
         Qt::QueuedConnection);
 }
 
@@ -473,7 +416,7 @@ void TForm1::traceReportLine(std::int64_t position) {
 
 // The new list is used from the next "Parse text" on; the report stays as it is.
 void TForm1::AbbrevbtnClick() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         const std::optional<QString> path =
             askForFile(QStringLiteral("Select abbreviation text file"));
         if (!path) return;

@@ -1,6 +1,7 @@
 #include "ui/statistics_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
@@ -34,7 +35,9 @@ ParseSummary SummarizeParse(const ParsedReport& parse) {
 
 StatisticsDialog::StatisticsDialog(const ParsedReport& parse, QWidget* parent)
     : QDialog(parent), chart_(new SentenceLengthChart(this)) {
-    setWindowTitle(tr("Statistics"));
+    setWindowTitle(parse.inputPath.isEmpty()
+                       ? tr("Statistics of the sample text")
+                       : tr("Statistics of %1").arg(QFileInfo(parse.inputPath).fileName()));
     const ParseSummary summary = SummarizeParse(parse);
     const std::int64_t entries = parse.abbreviations ? parse.abbreviations->Count() : 0;
     rows_ = {

@@ -135,10 +135,11 @@ std::optional<TextSearch::Match> TextSearch::findForward(std::string_view text, 
 }
 
 std::optional<TextSearch::Match> TextSearch::findBackward(std::string_view text,
-                                                          std::size_t before) const {
+                                                          std::size_t before,
+                                                          std::size_t notBefore) const {
     std::size_t high = std::min(before, text.size());
-    while (high > 0) {
-        const std::size_t low = high > kBackwardChunk ? high - kBackwardChunk : 0;
+    while (high > notBefore) {
+        const std::size_t low = high - notBefore > kBackwardChunk ? high - kBackwardChunk : notBefore;
         std::optional<Match> last;
         for (auto m = findForward(text, low, high); m; m = findForward(text, m->start + 1, high)) {
             last = m;

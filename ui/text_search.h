@@ -33,8 +33,9 @@ public:
     /// The first match that starts at or after from and before until.
     std::optional<Match> findForward(std::string_view text, std::size_t from,
                                      std::size_t until = std::string_view::npos) const;
-    /// The last match that starts before `before`.
-    std::optional<Match> findBackward(std::string_view text, std::size_t before) const;
+    /// The last match that starts before `before` and not before notBefore.
+    std::optional<Match> findBackward(std::string_view text, std::size_t before,
+                                      std::size_t notBefore = 0) const;
 
 private:
     std::optional<std::size_t> matchLengthAt(std::string_view text, std::size_t at) const;

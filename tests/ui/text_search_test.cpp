@@ -75,6 +75,9 @@ TEST(TextSearch, StopsAtTheLimitsItIsGiven) {
     EXPECT_EQ(search.findForward(text, 1, 4)->start, 3u) << "the match may run past until";
     EXPECT_EQ(search.findBackward(text, 6)->start, 3u);
     EXPECT_EQ(search.findBackward(text, 0), std::nullopt);
+    EXPECT_EQ(search.findBackward(text, 8, 4)->start, 6u);
+    EXPECT_EQ(search.findBackward(text, 6, 4), std::nullopt) << "nothing starts in [4, 6)";
+    EXPECT_EQ(search.findBackward(text, 8, 3)->start, 6u);
     EXPECT_EQ(search.findForward(text, 99), std::nullopt);
 }
 

@@ -18,6 +18,7 @@
 #include "report/sample_text.h"
 #include "ui/abbreviation_dialog.h"
 #include "ui/abbreviations_in_use.h"
+#include "ui/input_file.h"
 #include "ui/placement.h"
 #include "ui/program_arguments.h"
 #include "ui/readable_colors.h"
@@ -237,6 +238,39 @@ TEST(AbbreviationsInUse, KeepsTheLoadedOrderAndWhereTheListCameFrom) {
     loaded.Assign({"q.v."});
     EXPECT_EQ(loaded.Source(), AbbreviationsInUse::Origin::Edited);
     EXPECT_EQ(loaded.File(), file) << "edited from the file";
+}
+
+// ---- the input pane's file ------------------------------------------------------------------
+
+// The loaded text, and the CR LF pairs of it that stand for a lone LF or CR of the file.
+TEST(InputFile, TellsWhichLineBreaksLoadingWidened) {
+    QTemporaryDir dir;
+    struct Row {
+        const char* name;
+        std::string_view bytes;
+        std::string_view text;
+        std::vector<std::int64_t> widened;
+    };
+    const Row rows[] = {
+        {"crlf_kept", "a\r\nb\r\n", "a\r\nb\r\n", {}},
+        {"lone_lf", "a\nb\n", "a\r\nb\r\n", {1, 4}},
+        {"lone_cr", "a\rb", "a\r\nb", {1}},
+        {"mixed", "a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd", {4, 7}},
+        {"utf16_lf", std::string_view("\xff\xfeH\0\n\0i\0", 8), "H\r\ni", {1}},
+        {"no_breaks", "abc", "abc", {}},
+    };
+    for (const Row& row : rows) {
+        const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / row.name;
+        std::ofstream(file, std::ios::binary).write(row.bytes.data(), std::ssize(row.bytes));
+        const std::optional<InputFile> read = ReadInputFile(file, 1000);
+        ASSERT_TRUE(read) << row.name;
+        EXPECT_EQ(read->text, row.text) << row.name;
+        EXPECT_EQ(read->widenedBreaks, row.widened) << row.name;
+    }
+    const std::filesystem::path big = std::filesystem::path(dir.path().toStdString()) / "big";
+    std::ofstream(big, std::ios::binary) << std::string(20, 'x');
+    EXPECT_FALSE(ReadInputFile(big, 10));
+    EXPECT_THROW(ReadInputFile(big.string() + ".missing", 10), std::exception);
 }
 
 // ---- saving ---------------------------------------------------------------------------------
