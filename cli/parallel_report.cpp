@@ -3,13 +3,19 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "parsing/abbreviation_list.h"
 #include "parsing/char_classes.h"
+#include "parsing/text_stream.h"
 #include "report/record_scanner.h"
 #include "report/report_text.h"
 
@@ -17,83 +23,154 @@ namespace clausemill {
 
 namespace {
 
-/// The pieces: cut at the first paragraph start (a word byte after CR LF CR LF) at least
-/// pieceBytes after the previous cut. A piece's records are held until it is rendered, so when
-/// paragraph starts are too far apart for pieces of at most 3 x pieceBytes, the whole text is
-/// one piece, rendered as it is scanned.
-std::vector<std::string_view> cutIntoPieces(std::string_view text, std::size_t pieceBytes) {
-    const std::size_t longestPiece = 3 * pieceBytes;
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (text.size() - start > 2 * pieceBytes) {
-        std::size_t from = start + pieceBytes;
-        std::size_t cut = std::string_view::npos;
-        while (true) {
-            const std::size_t brk = text.find(ParagraphBreak, from);
-            if (brk == std::string_view::npos) break;
-            const std::size_t next = brk + ParagraphBreak.size();
-            if (next < text.size() && isWordByte(text[next])) {
-                cut = next;
-                break;
-            }
-            from = brk + 1;
-        }
-        const std::size_t end = cut == std::string_view::npos ? text.size() : cut;
-        if (end - start > longestPiece) return {text};
-        if (cut == std::string_view::npos) break;
-        pieces.push_back(text.substr(start, cut - start));
-        start = cut;
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
-
-/// A piece scanned on its own: its records numbered as if the text began with it.
-struct ScannedPiece {
+/// A piece of the text: its bytes (kept alive by storage when they were read for it), where it
+/// starts in the whole text, and its widened line breaks.
+struct TextPiece {
+    std::shared_ptr<const std::string> storage;
     std::string_view text;
-    std::int64_t from = 0;  // the piece's first byte in the whole text
-    std::vector<WordRecord> records;
+    std::int64_t from = 0;
     std::vector<std::int64_t> widenedBreaks;  // from the piece's first byte
-    std::int64_t codePoints = 0;
+    bool first = false;
+    bool last = false;
 };
 
-ScannedPiece scanPiece(std::string_view text, std::int64_t from,
-                       const AbbreviationList& abbreviations,
-                       const std::shared_ptr<const AbbreviationStarts>& starts,
-                       std::span<const std::int64_t> widenedBreaks) {
-    ScannedPiece piece{text, from, {}, {}, 0};
-    // Prose has a word every six bytes or so.
-    piece.records.resize(text.size() / 6 + 16);
-    RecordScanner scanner(text, abbreviations, starts);
-    std::size_t count = 0;
-    while (true) {
-        if (count == piece.records.size()) piece.records.resize(2 * count);
-        const std::size_t got = scanner.Next(std::span(piece.records).subspan(count));
-        if (got == 0) break;
-        count += got;
+/// The delimiter bytes no list entry holds: a run with one of them lets the text be cut after
+/// it, as no entry can match across it.
+std::array<bool, 256> cutBytesOf(const AbbreviationList& abbreviations) {
+    std::array<bool, 256> inEntry{};
+    for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
+        for (const char c : abbreviations[k]) inEntry[static_cast<unsigned char>(c)] = true;
     }
-    piece.records.resize(count);
-    const std::int64_t to = from + static_cast<std::int64_t>(text.size());
-    const auto first = std::lower_bound(widenedBreaks.begin(), widenedBreaks.end(), from);
-    for (auto at = first; at != widenedBreaks.end() && *at < to; ++at) {
-        piece.widenedBreaks.push_back(*at - from);
-    }
-    piece.codePoints =
-        CountCodePoints(text) - static_cast<std::int64_t>(piece.widenedBreaks.size());
-    return piece;
+    std::array<bool, 256> cut{};
+    for (int b = 0; b < 256; ++b) cut[b] = !WordChars[b] && !inEntry[b];
+    return cut;
 }
 
-/// Gives a piece's records the numbers of the whole text, start being the numbers in force
-/// where the piece begins; returns the numbers in force after it.
-ParseNumbers renumber(std::vector<WordRecord>& records, ParseNumbers start) {
-    for (WordRecord& record : records) {
-        if (record.paragraph == 1) {
-            record.sentence += start.sentence - 1;  // the paragraph open at the cut goes on
+/// Cuts a text, in memory or read as it comes, into pieces that can be parsed alone: each
+/// ends at a word byte after a run that holds a cut byte, at least pieceBytes after its start
+/// where the text allows.
+class PieceCutter {
+public:
+    PieceCutter(std::string_view text, std::span<const std::int64_t> widenedBreaks,
+                const AbbreviationList& abbreviations, const ParallelReportOptions& options)
+        : cutBytes_(cutBytesOf(abbreviations)), options_(options), whole_(text),
+          wholeBreaks_(widenedBreaks) {}
+
+    PieceCutter(TextStream& stream, const AbbreviationList& abbreviations,
+                const ParallelReportOptions& options)
+        : cutBytes_(cutBytesOf(abbreviations)), options_(options), stream_(&stream),
+          buffer_(std::make_shared<std::string>()) {}
+
+    /// The next piece, or nullopt after the last. A text with no byte is one empty piece.
+    std::optional<TextPiece> next() {
+        if (done_) return std::nullopt;
+        const std::size_t wanted = std::max<std::size_t>(options_.pieceBytes, 1);
+        while (true) {
+            const std::string_view pending = pendingText();
+            if (pending.size() > wanted || ended()) {
+                const std::size_t cut = findCut(pending, wanted);
+                if (cut != std::string_view::npos && cut <= options_.longestPiece) {
+                    return take(cut, false);
+                }
+                if (ended()) {
+                    if (pending.size() > options_.longestPiece) throw tooLong();
+                    done_ = true;
+                    return take(pending.size(), true);
+                }
+                if (pending.size() > options_.longestPiece) throw tooLong();
+            }
+            readMore();
         }
-        record.paragraph += start.paragraph - 1;
     }
-    return records.empty() ? start : NumbersAfter(records.back());
-}
+
+private:
+    bool ended() const { return stream_ == nullptr || streamEnded_; }
+
+    std::string_view pendingText() const {
+        if (!stream_) return whole_.substr(static_cast<std::size_t>(pendingFrom_));
+        return std::string_view(*buffer_).substr(offset_);
+    }
+
+    /// The first cut at or after from: the word byte that ends a run holding a cut byte. npos
+    /// when pending holds none yet; the next search goes on from where this one stopped.
+    std::size_t findCut(std::string_view pending, std::size_t from) {
+        std::size_t at = std::max(from, searchFrom_);
+        while (at < pending.size() && !cutBytes_[static_cast<unsigned char>(pending[at])]) ++at;
+        std::size_t word = at;
+        while (word < pending.size() && !isWordByte(pending[word])) ++word;
+        if (word < pending.size()) {
+            searchFrom_ = 0;
+            return word;
+        }
+        // The run goes on past what is read: look again from its cut byte.
+        searchFrom_ = at;
+        return std::string_view::npos;
+    }
+
+    TextPiece take(std::size_t length, bool last) {
+        TextPiece piece;
+        piece.text = pendingText().substr(0, length);
+        piece.from = pendingFrom_;
+        piece.first = pendingFrom_ == 0;
+        piece.last = last;
+        const std::int64_t to = pendingFrom_ + static_cast<std::int64_t>(length);
+        if (stream_) {
+            piece.storage = buffer_;
+            offset_ += length;
+            while (!streamBreaks_.empty() && streamBreaks_.front() < to) {
+                piece.widenedBreaks.push_back(streamBreaks_.front() - pendingFrom_);
+                streamBreaks_.pop_front();
+            }
+        } else {
+            for (; nextBreak_ < wholeBreaks_.size() && wholeBreaks_[nextBreak_] < to; ++nextBreak_) {
+                piece.widenedBreaks.push_back(wholeBreaks_[nextBreak_] - pendingFrom_);
+            }
+        }
+        pendingFrom_ = to;
+        searchFrom_ = 0;
+        return piece;
+    }
+
+    void readMore() {
+        // Pieces hold views of the buffer: once one does, the rest moves to a buffer of its own.
+        if (buffer_.use_count() > 1 || offset_ > 0) {
+            auto fresh = std::make_shared<std::string>();
+            fresh->reserve(std::max<std::size_t>(2 * options_.pieceBytes, std::size_t{8} << 20));
+            fresh->append(*buffer_, offset_);
+            buffer_ = std::move(fresh);
+            offset_ = 0;
+        }
+        std::vector<std::int64_t> widened;
+        if (!stream_->Read(*buffer_, widened)) {
+            streamEnded_ = true;
+            return;
+        }
+        streamBreaks_.insert(streamBreaks_.end(), widened.begin(), widened.end());
+    }
+
+    TextTooLongError tooLong() const {
+        return TextTooLongError("a stretch of the text that cannot be cut is longer than " +
+                                std::to_string(options_.longestPiece) +
+                                " bytes, the most one parse can take");
+    }
+
+    std::array<bool, 256> cutBytes_;
+    ParallelReportOptions options_;
+    // A text in memory.
+    std::string_view whole_;
+    std::span<const std::int64_t> wholeBreaks_;
+    std::size_t nextBreak_ = 0;
+    // A text read as it comes: buffer_ holds what is not cut yet from offset_ on.
+    TextStream* stream_ = nullptr;
+    std::shared_ptr<std::string> buffer_;
+    std::size_t offset_ = 0;
+    std::deque<std::int64_t> streamBreaks_;
+    bool streamEnded_ = false;
+
+    std::int64_t pendingFrom_ = 0;  // where the text not yet cut starts in the whole text
+    std::size_t searchFrom_ = 0;    // from the pending text's start
+    bool done_ = false;
+};
 
 /// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
 /// container's CPU set), where more threads would only take turns.
@@ -106,70 +183,166 @@ unsigned usableCores() {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+/// What a piece hands on to the next: the numbers and the code point offset where it starts.
+struct Link {
+    ParseNumbers numbers;
+    std::int64_t codePoints = 0;
+};
+
+struct RenderedPiece {
+    std::string output;
+    std::vector<WordRecord> records;
+    ParseSummary summary;
+};
+
+/// Buffers handed from piece to piece: a new piece's records and output would otherwise land
+/// on fresh pages, and the kernel clears every page before it is first written.
+class BufferPool {
+public:
+    void take(RenderedPiece& into) {
+        const std::lock_guard lock(mutex_);
+        if (outputs_.empty()) return;
+        into.output = std::move(outputs_.back());
+        into.records = std::move(records_.back());
+        outputs_.pop_back();
+        records_.pop_back();
+    }
+    void give(RenderedPiece& from) {
+        from.output.clear();
+        from.records.clear();
+        const std::lock_guard lock(mutex_);
+        outputs_.push_back(std::move(from.output));
+        records_.push_back(std::move(from.records));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> outputs_;
+    std::vector<std::vector<WordRecord>> records_;
+};
+
+/// One piece on its own thread: scanned with its own numbering, then, once the piece before
+/// has told where it ends, renumbered, summed up and rendered. The scans of many pieces run at
+/// once; each waits only for the numbers of the one before.
+RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbreviations,
+                          const std::shared_ptr<const AbbreviationStarts>& starts,
+                          const Rendering& rendering, const std::shared_future<Link>& before,
+                          std::promise<Link>& after, BufferPool& pool) {
+    bool handedOn = false;
+    try {
+        RenderedPiece rendered;
+        pool.take(rendered);
+        std::vector<WordRecord>& records = rendered.records;
+        records.resize(piece.text.size() / 6 + 16);  // prose has a word every six bytes
+        RecordScanner scanner(piece.text, abbreviations, starts);
+        std::size_t count = 0;
+        while (true) {
+            if (count == records.size()) records.resize(2 * count);
+            const std::size_t got = scanner.Next(std::span(records).subspan(count));
+            if (got == 0) break;
+            count += got;
+        }
+        records.resize(count);
+        const std::int64_t codePoints = CountCodePoints(piece.text) -
+                                        static_cast<std::int64_t>(piece.widenedBreaks.size());
+
+        const Link start = before.get();
+        for (WordRecord& record : records) {
+            if (record.paragraph == 1) record.sentence += start.numbers.sentence - 1;
+            record.paragraph += start.numbers.paragraph - 1;
+        }
+        after.set_value(Link{records.empty() ? start.numbers : NumbersAfter(records.back()),
+                             start.codePoints + codePoints});
+        handedOn = true;
+
+        rendered.summary.Add(records);
+        rendered.summary.AddCharacters(codePoints);
+        // Coloured prose makes about 5.6 bytes of report a byte; only what is written is touched.
+        rendered.output.reserve(piece.text.size() * 8);
+        const PieceContext context{piece.first, piece.last, piece.from, start.codePoints,
+                                   piece.widenedBreaks};
+        rendering.Piece(context, piece.text, records, rendered.output);
+        return rendered;
+    } catch (...) {
+        // The pieces after this one wait for its numbers: they fail too.
+        if (!handedOn) after.set_exception(std::current_exception());
+        throw;
+    }
+}
+
+ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviations,
+                         Rendering& rendering, const OutputSink& sink,
+                         const ParallelReportOptions& options) {
+    unsigned threads = options.threads;
+    if (threads == 0) threads = std::clamp(usableCores(), 1u, 8u);
+    const auto starts = std::make_shared<const AbbreviationStarts>(abbreviations);
+    ParseSummary summary;
+    std::string out;
+    rendering.Begin(out);
+
+    if (threads == 1) {
+        // One piece after the other on this thread, each rendered as it is scanned.
+        ParseNumbers numbers;
+        std::int64_t codePoints = 0;
+        while (std::optional<TextPiece> piece = cutter.next()) {
+            RecordScanner scanner(piece->text, abbreviations, starts, numbers);
+            const std::int64_t before = summary.Characters();
+            numbers = RenderPiece(piece->text,
+                                  PieceContext{piece->first, piece->last, piece->from, codePoints,
+                                               piece->widenedBreaks},
+                                  scanner, rendering, summary, out, sink);
+            codePoints += summary.Characters() - before;
+        }
+    } else {
+        if (!out.empty()) sink(out);
+        out.clear();
+        // Pieces in flight: two more than the threads, so writing seldom waits and memory holds
+        // only these pieces, their records and their output.
+        const std::size_t window = static_cast<std::size_t>(threads) + 2;
+        std::deque<std::future<RenderedPiece>> running;
+        std::promise<Link> first;
+        first.set_value(Link{});
+        std::shared_future<Link> before = first.get_future().share();
+        BufferPool pool;
+        auto writeOldest = [&] {
+            RenderedPiece rendered = running.front().get();
+            running.pop_front();
+            summary.Merge(rendered.summary);
+            if (!rendered.output.empty()) sink(rendered.output);
+            pool.give(rendered);
+        };
+        while (std::optional<TextPiece> next = cutter.next()) {
+            auto piece = std::make_shared<const TextPiece>(std::move(*next));
+            auto after = std::make_shared<std::promise<Link>>();
+            std::shared_future<Link> following = after->get_future().share();
+            running.push_back(std::async(std::launch::async, [&, piece, before, after] {
+                return renderPiece(*piece, abbreviations, starts, rendering, before, *after, pool);
+            }));
+            before = following;
+            if (running.size() >= window) writeOldest();
+        }
+        while (!running.empty()) writeOldest();
+    }
+    rendering.End(summary, out);
+    if (!out.empty()) sink(out);
+    return summary;
+}
+
 }  // namespace
 
 ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationList& abbreviations,
                                     Rendering& rendering,
                                     std::span<const std::int64_t> widenedBreaks,
                                     const OutputSink& sink, ParallelReportOptions options) {
-    unsigned threads = options.threads;
-    if (threads == 0) threads = std::clamp(usableCores(), 1u, 8u);
-    const std::vector<std::string_view> pieces =
-        threads > 1 ? cutIntoPieces(text, std::max<std::size_t>(options.pieceBytes, 1))
-                    : std::vector<std::string_view>{text};
-    if (pieces.size() == 1) return RenderText(text, abbreviations, rendering, widenedBreaks, sink);
+    PieceCutter cutter(text, widenedBreaks, abbreviations, options);
+    return writePieces(cutter, abbreviations, rendering, sink, options);
+}
 
-    // Windows of pieces in flight, two more than the threads, for the scans and for the
-    // renderings, so writing seldom waits and memory holds only the windows' pieces.
-    const std::size_t window = static_cast<std::size_t>(threads) + 2;
-    const auto starts = std::make_shared<const AbbreviationStarts>(abbreviations);
-    std::deque<std::future<ScannedPiece>> scans;
-    std::deque<std::future<std::string>> renders;
-    std::size_t started = 0;
-    auto startScan = [&] {
-        const std::string_view piece = pieces[started++];
-        const auto from = static_cast<std::int64_t>(piece.data() - text.data());
-        scans.push_back(std::async(std::launch::async, scanPiece, piece, from,
-                                   std::cref(abbreviations), std::cref(starts), widenedBreaks));
-    };
-    auto writeOldest = [&] {
-        const std::string output = renders.front().get();
-        renders.pop_front();
-        if (!output.empty()) sink(output);
-    };
-
-    std::string head;
-    rendering.Begin(head);
-    if (!head.empty()) sink(head);
-    ParseSummary summary;
-    ParseNumbers numbers;
-    std::int64_t codePoints = 0;
-    while (started < pieces.size() && scans.size() < window) startScan();
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        auto piece = std::make_shared<ScannedPiece>(scans.front().get());
-        scans.pop_front();
-        if (started < pieces.size()) startScan();
-        numbers = renumber(piece->records, numbers);
-        summary.Add(piece->records);
-        const PieceContext context{k == 0, k + 1 == pieces.size(), piece->from, codePoints,
-                                   piece->widenedBreaks};
-        codePoints += piece->codePoints;
-        renders.push_back(std::async(std::launch::async, [&rendering, piece, context] {
-            std::string output;
-            // Coloured prose makes about 5.6 bytes of report a byte; only what is written is
-            // touched.
-            output.reserve(piece->text.size() * 8);
-            rendering.Piece(context, piece->text, piece->records, output);
-            return output;
-        }));
-        if (renders.size() >= window) writeOldest();
-    }
-    while (!renders.empty()) writeOldest();
-    summary.AddCharacters(codePoints);
-    std::string tail;
-    rendering.End(summary, tail);
-    if (!tail.empty()) sink(tail);
-    return summary;
+ParseSummary WriteStreamedRendering(TextStream& stream, const AbbreviationList& abbreviations,
+                                    Rendering& rendering, const OutputSink& sink,
+                                    ParallelReportOptions options) {
+    PieceCutter cutter(stream, abbreviations, options);
+    return writePieces(cutter, abbreviations, rendering, sink, options);
 }
 
 void WriteParallelReport(std::string_view text, const AbbreviationList& abbreviations,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 namespace clausemill {
@@ -52,23 +53,52 @@ void MemoryReportPane::AppendReportLine(std::string_view text, Color color) {
     caret_ = TextLength();
 }
 
-void MemoryReportPane::AppendWordLine(std::string_view line, std::string_view delims) {
-    const auto needed = static_cast<std::int64_t>(line.size() + LineBreak.size());
-    if (needed > capacity_ - TextLength()) throw ReportPaneFullError();
+void MemoryReportPane::AppendWordOfRun(std::string_view word, std::string_view run) {
+    constexpr std::string_view Indent = "               ";
+    constexpr std::string_view Trail = "  ";
+    const std::size_t lineLength = Indent.size() + word.size() + Trail.size();
+    if (static_cast<std::int64_t>(lineLength + LineBreak.size()) > capacity_ - TextLength()) {
+        throw ReportPaneFullError();
+    }
     const TextFormat lineFormat = insertFormat_;
     const auto position = static_cast<std::uint32_t>(text_.size());
-    text_.append(line);
     runs_.append(position, lineFormat);
-    if (!delims.empty()) {
-        // The delimiters go before the line break, so the room they may take is what is left
-        // with the line break counted.
-        const std::string_view taken = prefixFitting(delims, capacity_ - TextLength() - 2);
-        if (!taken.empty()) {
-            runs_.append(static_cast<std::uint32_t>(text_.size()), TextFormat{Red, true});
-            text_.append(taken);
+    // The line and the run's bytes but CR and LF are written in place, then cut back to what
+    // shows and fits.
+    bool shows = false;
+    std::size_t delims = 0;
+    auto write = [&](char* buffer, std::size_t) noexcept {
+        char* at = buffer + position;
+        std::memcpy(at, Indent.data(), Indent.size());
+        at += Indent.size();
+        std::memcpy(at, word.data(), word.size());
+        at += word.size();
+        std::memcpy(at, Trail.data(), Trail.size());
+        at += Trail.size();
+        for (const char c : run) {
+            if (c == '\r' || c == '\n') continue;
+            shows = shows || static_cast<unsigned char>(c) > 32;
+            *at++ = c;
+            ++delims;
         }
+        return position + lineLength + delims;
+    };
+#ifdef __cpp_lib_string_resize_and_overwrite
+    text_.resize_and_overwrite(position + lineLength + run.size(), write);
+#else
+    text_.resize(position + lineLength + run.size());
+    text_.resize(write(text_.data(), text_.size()));
+#endif
+    std::size_t kept = 0;
+    if (shows) {
+        const std::string_view written = std::string_view(text_).substr(position + lineLength);
+        kept = prefixFitting(written, capacity_ - static_cast<std::int64_t>(position + lineLength) - 2).size();
     }
-    runs_.append(static_cast<std::uint32_t>(text_.size()), lineFormat);
+    text_.resize(position + lineLength + kept);
+    if (kept > 0) {
+        runs_.append(static_cast<std::uint32_t>(position + lineLength), TextFormat{Red, true});
+        runs_.append(static_cast<std::uint32_t>(text_.size()), lineFormat);
+    }
     text_.append(LineBreak);
     lineStarts_.push_back(static_cast<std::uint32_t>(text_.size()));
     caret_ = TextLength();

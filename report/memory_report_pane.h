@@ -35,11 +35,12 @@ public:
     /// The parse run's own writes, each the same as the pane operations it stands for but
     /// without their general cases, for a report written line after line at the end:
     /// AppendReportLine is SetColor(color) and AppendLine(text) with bold off;
-    /// AppendWordLine is AppendLine(line), then, when delims is not empty, SetCaret before the
-    /// line break, red bold, InsertAtCaret(delims), and SetCaret at the end. Both throw
-    /// ReportPaneFullError as AppendLine does.
+    /// AppendWordOfRun is AppendLine of fifteen spaces, word and two spaces, then, when run
+    /// holds a byte above 32, SetCaret before the line break, red bold, InsertAtCaret of run
+    /// without its CR and LF, and SetCaret at the end. Both throw ReportPaneFullError as
+    /// AppendLine does.
     void AppendReportLine(std::string_view text, Color color);
-    void AppendWordLine(std::string_view line, std::string_view delims);
+    void AppendWordOfRun(std::string_view word, std::string_view run);
 
     /// Makes room for a report of about textBytes bytes in lines lines, so writing it copies
     /// nothing as it grows (never beyond the capacity).

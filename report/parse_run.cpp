@@ -129,9 +129,7 @@ private:
     void appendWordLine(std::string_view word, std::string_view run) {
         if (memory_) {
             // The in-memory pane takes the whole step at once: a book makes millions.
-            const bool shows = ShowsDelims(run);
-            memory_->AppendWordLine(lines_.wordLine(word),
-                                    shows ? delims_.delims(run) : std::string_view());
+            memory_->AppendWordOfRun(word, run);
             return;
         }
         pane_.AppendLine(lines_.wordLine(word));
@@ -165,7 +163,6 @@ private:
     std::vector<SourceSpan>* sources_;
     std::vector<ReportLineKind>* kinds_;
     LineBuilder lines_;
-    LineBuilder delims_;
     // The report lines of the open paragraph and sentence headings, and whether they have a
     // word yet.
     std::size_t paragraphLine_ = 0;

@@ -4,8 +4,17 @@
 
 namespace clausemill {
 
+void ParseSummary::countLength(std::int64_t length, std::int64_t by) {
+    if (length < static_cast<std::int64_t>(shortLengths_.size())) {
+        shortLengths_[static_cast<std::size_t>(length)] += by;
+    } else if ((longLengths_[length] += by) == 0) {
+        longLengths_.erase(length);
+    }
+}
+
 void ParseSummary::Add(std::span<const WordRecord> records) {
-    const auto shortCount = static_cast<std::int64_t>(shortLengths_.size());
+    if (records.empty()) return;
+    if (words_ == 0) first_ = {records.front().paragraph, records.front().sentence};
     for (const WordRecord& record : records) {
         if (record.sentence != last_.sentence || record.paragraph != last_.paragraph) {
             paragraphs_ += record.paragraph != last_.paragraph;
@@ -15,15 +24,49 @@ void ParseSummary::Add(std::span<const WordRecord> records) {
         }
         ++openLength_;
         if (record.eos) {
-            if (openLength_ < shortCount) {
-                ++shortLengths_[static_cast<std::size_t>(openLength_)];
-            } else {
-                ++longLengths_[openLength_];
+            countLength(openLength_, 1);
+            if (sentences_ == 1 && !firstEnded_) {
+                firstLength_ = openLength_;
+                firstEnded_ = true;
             }
             openLength_ = 0;
         }
     }
     words_ += static_cast<std::int64_t>(records.size());
+    if (!firstEnded_ && sentences_ == 1) firstLength_ = openLength_;
+}
+
+void ParseSummary::Merge(const ParseSummary& next) {
+    characters_ += next.characters_;
+    if (next.words_ == 0) return;
+    if (words_ == 0) {
+        const std::int64_t characters = characters_;
+        *this = next;
+        characters_ = characters;
+        return;
+    }
+    const bool sameSentence = next.first_ == last_ && openLength_ > 0;
+    const bool sameParagraph = next.first_.paragraph == last_.paragraph;
+    for (std::size_t length = 1; length < shortLengths_.size(); ++length) {
+        shortLengths_[length] += next.shortLengths_[length];
+    }
+    for (const auto& [length, count] : next.longLengths_) countLength(length, count);
+    paragraphs_ += next.paragraphs_ - (sameParagraph ? 1 : 0);
+    sentences_ += next.sentences_ - (sameSentence ? 1 : 0);
+    const std::int64_t before = openLength_;
+    if (sameSentence && next.firstEnded_) {
+        // The open sentence ends in next: its count there was of its second part only.
+        countLength(next.firstLength_, -1);
+        countLength(before + next.firstLength_, 1);
+    }
+    if (sameSentence && sentences_ - next.sentences_ + 1 == 1 && !firstEnded_) {
+        firstLength_ = before + next.firstLength_;  // this summary's first sentence goes on
+        firstEnded_ = next.firstEnded_;
+    }
+    words_ += next.words_;
+    last_ = next.last_;
+    openLength_ = next.openLength_;
+    if (sameSentence && !next.firstEnded_) openLength_ += before;  // still open through next
 }
 
 std::map<std::int64_t, std::int64_t> ParseSummary::SentenceLengths() const {

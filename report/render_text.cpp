@@ -8,62 +8,69 @@ namespace clausemill {
 
 namespace {
 
-// Words a piece holds: its records stay small (a few hundred kilobytes) while the rendering's
-// per-piece work is spread over many words.
-constexpr std::size_t kPieceWords = 8192;
+// Words a rendered stretch holds: its records stay small (a few hundred kilobytes) while the
+// rendering's per-stretch work is spread over many words.
+constexpr std::size_t kStretchWords = 8192;
 constexpr std::size_t kSinkBytes = std::size_t{1} << 20;
 
 }  // namespace
+
+ParseNumbers RenderPiece(std::string_view piece, const PieceContext& context,
+                         RecordScanner& scanner, const Rendering& rendering,
+                         ParseSummary& summary, std::string& out, const OutputSink& sink) {
+    std::vector<WordRecord> records(kStretchWords);
+    std::vector<WordRecord> next(kStretchWords);
+    std::size_t count = scanner.Next(records);
+    std::vector<std::int64_t> breaks;
+    std::int64_t from = 0;
+    std::int64_t codePoints = context.codePointOffset;
+    auto widened = context.widenedBreaks.begin();
+    while (true) {
+        // A stretch ends with its last word's run; the piece's last, with the piece.
+        const std::size_t nextCount = count == 0 ? 0 : scanner.Next(next);
+        const bool lastStretch = nextCount == 0;
+        const std::int64_t to = lastStretch ? static_cast<std::int64_t>(piece.size())
+                                            : records[count - 1].end();
+        const std::string_view stretch =
+            piece.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        breaks.clear();
+        for (; widened != context.widenedBreaks.end() && *widened < to; ++widened) {
+            breaks.push_back(*widened - from);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            records[k].start -= static_cast<std::int32_t>(from);
+        }
+        const PieceContext part{context.first && from == 0, context.last && lastStretch,
+                                context.byteOffset + from, codePoints, breaks};
+        rendering.Piece(part, stretch, std::span(records.data(), count), out);
+        summary.Add(std::span(records.data(), count));
+        if (out.size() >= kSinkBytes) {
+            sink(out);
+            out.clear();
+        }
+        const std::int64_t stretchCodePoints =
+            CountCodePoints(stretch) - static_cast<std::int64_t>(breaks.size());
+        codePoints += stretchCodePoints;
+        summary.AddCharacters(stretchCodePoints);
+        if (lastStretch) break;
+        from = to;
+        std::swap(records, next);
+        count = nextCount;
+    }
+    return scanner.Numbers();
+}
 
 ParseSummary RenderText(std::string_view text, const AbbreviationList& abbreviations,
                         Rendering& rendering, std::span<const std::int64_t> widenedBreaks,
                         const OutputSink& sink) {
     ParseSummary summary;
     std::string out;
-    auto drain = [&](bool always) {
-        if (!out.empty() && (always || out.size() >= kSinkBytes)) {
-            sink(out);
-            out.clear();
-        }
-    };
     rendering.Begin(out);
-
     RecordScanner scanner(text, abbreviations);
-    std::vector<WordRecord> records(kPieceWords);
-    std::vector<WordRecord> next(kPieceWords);
-    std::size_t count = scanner.Next(records);
-    std::vector<std::int64_t> pieceBreaks;
-    std::int64_t from = 0;
-    std::int64_t codePoints = 0;
-    auto widened = widenedBreaks.begin();
-    while (true) {
-        // A piece ends with its last word's run; the last piece, with the text.
-        const std::size_t nextCount = count == 0 ? 0 : scanner.Next(next);
-        const bool last = nextCount == 0;
-        const std::int64_t to = last ? static_cast<std::int64_t>(text.size())
-                                     : records[count - 1].end();
-        const std::string_view piece =
-            text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-        pieceBreaks.clear();
-        for (; widened != widenedBreaks.end() && *widened < to; ++widened) {
-            pieceBreaks.push_back(*widened - from);
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-            records[k].start -= static_cast<std::int32_t>(from);
-        }
-        const PieceContext context{from == 0, last, from, codePoints, pieceBreaks};
-        rendering.Piece(context, piece, std::span(records.data(), count), out);
-        summary.Add(std::span(records.data(), count));
-        drain(false);
-        codePoints += CountCodePoints(piece) - static_cast<std::int64_t>(pieceBreaks.size());
-        if (last) break;
-        from = to;
-        std::swap(records, next);
-        count = nextCount;
-    }
-    summary.AddCharacters(codePoints);
+    RenderPiece(text, PieceContext{true, true, 0, 0, widenedBreaks}, scanner, rendering, summary,
+                out, sink);
     rendering.End(summary, out);
-    drain(true);
+    if (!out.empty()) sink(out);
     return summary;
 }
 

@@ -48,6 +48,9 @@ public:
     void Add(std::span<const WordRecord> records);
     /// Code points of the input as decoded, counted as the offsets count them.
     void AddCharacters(std::int64_t count) { characters_ += count; }
+    /// Adds the summary of the records that follow this summary's, made on its own: a
+    /// sentence or paragraph open at the join goes on into it.
+    void Merge(const ParseSummary& next);
 
     /// Paragraphs and sentences that hold a word (a trailing empty heading is not counted).
     std::int64_t Paragraphs() const { return paragraphs_; }
@@ -70,8 +73,14 @@ private:
     // may still be open.
     std::vector<std::int64_t> shortLengths_ = std::vector<std::int64_t>(256, 0);
     std::map<std::int64_t, std::int64_t> longLengths_;
-    ParseNumbers last_{0, 0};     // numbers of the last record; none before the first
+    ParseNumbers first_{0, 0};     // numbers of the first record; none before it
+    ParseNumbers last_{0, 0};      // numbers of the last record
     std::int64_t openLength_ = 0;  // words of the last record's sentence, if not ended
+    // Words of the first sentence, and whether it ended here: where summaries are merged, it
+    // may be the end of a sentence begun before.
+    std::int64_t firstLength_ = 0;
+    bool firstEnded_ = false;
+    void countLength(std::int64_t length, std::int64_t by);
 };
 
 /// Settings a rendering may use.
@@ -110,6 +119,17 @@ using OutputSink = std::function<void(std::string_view)>;
 ParseSummary RenderText(std::string_view text, const AbbreviationList& abbreviations,
                         Rendering& rendering, std::span<const std::int64_t> widenedBreaks,
                         const OutputSink& sink);
+
+class RecordScanner;
+
+/// Renders one piece of a text on this thread, for a caller that cuts a text into pieces
+/// itself: scanner walks the piece, its first numbers those in force where the piece starts;
+/// context tells where the piece stands, and the records go to rendering in stretches of some
+/// thousand words. Appends to out, handing it to sink whenever it holds a mebibyte; summary
+/// gets the piece's records and characters. Returns the numbers in force after the piece.
+ParseNumbers RenderPiece(std::string_view piece, const PieceContext& context,
+                         RecordScanner& scanner, const Rendering& rendering,
+                         ParseSummary& summary, std::string& out, const OutputSink& sink);
 
 /// The number of UTF-8 characters of text: its bytes that do not continue a sequence.
 std::int64_t CountCodePoints(std::string_view text);

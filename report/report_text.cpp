@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "report/display_rule.h"
 #include "report/output_appender.h"
 #include "report/parse_run.h"
@@ -60,7 +64,7 @@ public:
             at = put(at, WordIndent);
             at = putWord(at, word, text);
             at = put(at, WordTrail);
-            at = writeDelims(at, run, delims);
+            at = writeDelims(at, run, delims, text.data() + text.size());
             at = lineEnd(at);
             if (record.eop) {
                 at = paragraphHeadings(at, NumbersAfter(record));
@@ -76,10 +80,32 @@ public:
 private:
     /// The run's Delims in red bold when they show, as the display rule shows them (TAB
     /// kept). Runs are mostly a few printable bytes, copied as they are.
-    char* writeDelims(char* at, std::string_view run, std::string& delims) const {
+    char* writeDelims(char* at, std::string_view run, std::string& delims,
+                      const char* textEnd) const {
         char* const begin = at;
         if (color_) at = put(at, RedBoldCode);
         char* const textStart = at;
+#if defined(__SSE2__)
+        // Nearly every run is a few bytes of printable ASCII, spaces and tabs: told from 16
+        // bytes at once and copied as one move, where the text has 16 bytes from the run on.
+        if (run.size() <= 16 && run.data() + 16 <= textEnd) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data()));
+            const unsigned inRun = (1u << run.size()) - 1;
+            // Controls (but TAB) and, as signed bytes below 0, everything from 0x80 on; DEL.
+            const __m128i low = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+            const __m128i high = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7E));
+            const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+            const auto special = static_cast<unsigned>(_mm_movemask_epi8(
+                                     _mm_or_si128(_mm_andnot_si128(tab, low), high))) & inRun;
+            if (special == 0) {
+                const auto blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                                       tab, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))) & inRun;
+                if (blank == inRun) return begin;  // nothing but spaces and tabs: not shown
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+                return at + run.size();
+            }
+        }
+#endif
         bool shows = false;
         for (const char c : run) {
             const auto b = static_cast<unsigned char>(c);

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "cli/stream_report_pane.h"
+#include "parsing/text_file.h"
+#include "parsing/text_stream.h"
+#include "report/report_text.h"
 #include "parsing/abbreviation_list.h"
 #include "report/parse_run.h"
 #include "report/sample_text.h"
@@ -147,6 +150,96 @@ TEST(ParallelReportJoin, TextWithFewParagraphStartsIsOneRun) {
     for (int k = 0; k < 200; ++k) text += "A long paragraph goes on. And on, e.g. here. ";
     text += "\r\n\r\nEnd.";
     EXPECT_TRUE(inPieces(text, list, true, 64) == oneRun(text, list, true));
+}
+
+std::string rendered(std::string_view text, const AbbreviationList& list, bool color,
+                     ParseSummary* summary = nullptr, std::span<const std::int64_t> widened = {}) {
+    std::string output;
+    const auto report = MakeReportTextRendering(color);
+    const ParseSummary got = RenderText(text, list, *report, widened,
+                                        [&output](std::string_view piece) { output += piece; });
+    if (summary) *summary = got;
+    return output;
+}
+
+std::string summaryOf(const ParseSummary& s) {
+    return std::to_string(s.Paragraphs()) + "/" + std::to_string(s.Sentences()) + "/" +
+           std::to_string(s.Words()) + "/" + std::to_string(s.Characters()) + "/" +
+           std::to_string(s.LongestSentence()) + "/" + std::to_string(s.MedianWordsPerSentence());
+}
+
+// Long paragraphs and long lines: pieces are cut at line starts, and inside a line after a
+// run with a byte no entry holds (a space, a comma); a list whose entries hold spaces keeps
+// the cuts away from them. Read as a stream or from memory, on one thread or several, the
+// output and the summary are those of one run.
+TEST(StreamedRendering, IsTheRenderingOfOneRun) {
+    std::mt19937 random(17);
+    const std::vector<std::string_view> words = {"Mr.", "Mr. Smith", "e.g.", "U.S.", "one",
+                                                 "two,", "x_1", "caf\u00e9", "end."};
+    const std::vector<std::string_view> gaps = {" ", "  ", "\r\n", "\n", "\r", ", ",
+                                                "\r\n\r\n", " \t"};
+    const std::vector<AbbreviationList> lists = {BuiltInAbbreviations(),
+                                                 listOf({"Mr. Smith", "e. g.", "U.S.", "one two,"}),
+                                                 listOf({})};
+    for (int round = 0; round < 40; ++round) {
+        std::string input;
+        const int count = 50 + static_cast<int>(random() % 400);
+        for (int k = 0; k < count; ++k) {
+            input += words[random() % words.size()];
+            input += gaps[random() % (round % 4 == 0 ? 2 : gaps.size())];  // some without breaks
+        }
+        const std::string decoded = DecodeTextBytes(input);
+        const std::string text = NormalizeLineBreaks(decoded);
+        const AbbreviationList& list = lists[random() % lists.size()];
+        const bool color = round % 2 == 1;
+        ParseSummary oneSummary;
+        const std::vector<std::int64_t> widened = WidenedLineBreaks(decoded);
+        const std::string expected = rendered(text, list, color, &oneSummary, widened);
+        for (const unsigned threads : {1u, 3u}) {
+            const ParallelReportOptions options{.pieceBytes = 1 + random() % 64, .threads = threads};
+            const auto report = MakeReportTextRendering(color);
+            std::string fromMemory;
+            const ParseSummary memorySummary = WriteParallelRendering(
+                text, list, *report, widened,
+                [&](std::string_view piece) { fromMemory += piece; }, options);
+            EXPECT_TRUE(fromMemory == expected) << "memory, threads " << threads << ": " << input;
+            EXPECT_EQ(summaryOf(memorySummary), summaryOf(oneSummary));
+
+            auto stream = TextStream::FromBytes(input);
+            stream->SetBlockBytes(1 + random() % 50);
+            std::string fromStream;
+            const ParseSummary streamSummary = WriteStreamedRendering(
+                *stream, list, *report, [&](std::string_view piece) { fromStream += piece; },
+                options);
+            EXPECT_TRUE(fromStream == expected) << "stream, threads " << threads << ": " << input;
+            EXPECT_EQ(summaryOf(streamSummary), summaryOf(oneSummary));
+        }
+    }
+}
+
+// A stretch that cannot be cut and is longer than a parse can take is an error, never a report
+// that is cut short or empty.
+TEST(StreamedRendering, RefusesAStretchTooLongToCut) {
+    const AbbreviationList list = listOf({});
+    const std::string uncuttable(300, 'w');  // one word, no delimiter to cut after
+    const auto report = MakeReportTextRendering(false);
+    for (const unsigned threads : {1u, 3u}) {
+        const ParallelReportOptions options{.pieceBytes = 16, .threads = threads, .longestPiece = 100};
+        auto stream = TextStream::FromBytes(uncuttable);
+        EXPECT_THROW(WriteStreamedRendering(*stream, list, *report, [](std::string_view) {},
+                                            options),
+                     TextTooLongError);
+        EXPECT_THROW(WriteParallelRendering(uncuttable, list, *report, {},
+                                            [](std::string_view) {}, options),
+                     TextTooLongError);
+        // The same length in words that can be cut is parsed whole.
+        std::string cuttable;
+        for (int k = 0; k < 60; ++k) cuttable += "word ";
+        std::string output;
+        WriteParallelRendering(cuttable, list, *report, {},
+                               [&](std::string_view piece) { output += piece; }, options);
+        EXPECT_EQ(output, rendered(cuttable, list, false));
+    }
 }
 
 }  // namespace
