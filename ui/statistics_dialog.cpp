@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "ui/parsed_report.h"
 #include "ui/sentence_length_chart.h"
@@ -23,7 +24,14 @@ public:
     void End(const ParseSummary&, std::string&) override {}
 };
 
-QString decimal(double value) { return QString::number(value, 'f', 2); }
+// As the `stats` format writes them: the mean with two decimals, the median (a whole number or
+// one half) with one only when it has a half.
+QString mean(double value) { return QString::number(value, 'f', 2); }
+QString median(double value) {
+    const double whole = std::floor(value);
+    return value == whole ? QString::number(static_cast<qint64>(whole))
+                          : QString::number(value, 'f', 1);
+}
 
 }  // namespace
 
@@ -45,8 +53,8 @@ StatisticsDialog::StatisticsDialog(const ParsedReport& parse, QWidget* parent)
         {tr("Sentences"), QString::number(summary.Sentences())},
         {tr("Words"), QString::number(summary.Words())},
         {tr("Characters"), QString::number(summary.Characters())},
-        {tr("Words per sentence, mean"), decimal(summary.MeanWordsPerSentence())},
-        {tr("Words per sentence, median"), decimal(summary.MedianWordsPerSentence())},
+        {tr("Words per sentence, mean"), mean(summary.MeanWordsPerSentence())},
+        {tr("Words per sentence, median"), median(summary.MedianWordsPerSentence())},
         {tr("Longest sentence, words"), QString::number(summary.LongestSentence())},
         {tr("Abbreviation list"), QString::fromStdString(parse.abbreviationSource)},
         {tr("Abbreviations"), QString::number(entries)},
