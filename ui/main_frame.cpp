@@ -58,9 +58,13 @@ QString needleFrom(const QString& selected) {
 
 }  // namespace
 
-MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent) {
+MainFrame::MainFrame(QWidget* parent)
+    : MainFrame(parent, TForm1::MemoCapacity, MemoryReportPane::DefaultCapacity) {}
+
+MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapacity)
+    : QMainWindow(parent) {
     auto* client = new QWidget(this);
-    Form1 = new TForm1(client);
+    Form1 = new TForm1(client, memoCapacity, reportCapacity);
     setWindowTitle(Form1->windowTitle());
     setCentralWidget(client);
     createFindBar();
@@ -282,7 +286,7 @@ void MainFrame::updateStatus() {
                                 .arg(counts.words);
     parseLabel_->setText(parse->complete ? QStringLiteral("%1; %2").arg(numbers, when)
                                          : tr("Report stopped at the pane's capacity; %1").arg(when));
-    staleLabel_->setText(Form1->reportIsCurrent() ? QString() : tr("Report out of date"));
+    staleLabel_->setText(Form1->changedSinceParse() ? tr("Report out of date") : QString());
 }
 
 void MainFrame::updateCommands() {

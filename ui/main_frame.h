@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -23,6 +24,8 @@ class MainFrame : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainFrame(QWidget* parent = nullptr);
+    /// The same with the client area's other capacities (see TForm1).
+    MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapacity);
     ~MainFrame() override;
 
     TForm1* Form1 = nullptr;

@@ -288,7 +288,7 @@ void TForm1::ParseBtnClick() {
 
 void TForm1::finishParse(std::shared_ptr<ParsedReport> parse) {
     parse->finishedAt = QDateTime::currentDateTime();
-    reportIsCurrent_ = parse->complete;
+    changedSinceParse_ = false;
     lastParse_ = parse;
     trace_.follow(std::move(parse));
     emit stateChanged();
@@ -298,12 +298,12 @@ void TForm1::inputChanged() {
     trace_.clear();
     inputEdited_ = true;
     inputWidenedBreaks_ = {};
-    reportIsCurrent_ = false;
+    changedSinceParse_ = true;
     emit stateChanged();
 }
 
 void TForm1::listChanged() {
-    reportIsCurrent_ = false;
+    changedSinceParse_ = true;
     emit stateChanged();
 }
 

@@ -63,8 +63,9 @@ public:
 
     /// The last parse, or null before the first.
     const std::shared_ptr<const ParsedReport>& lastParse() const { return lastParse_; }
-    /// Whether the report shows the input pane's text parsed with the list in use.
-    bool reportIsCurrent() const { return reportIsCurrent_; }
+    /// Whether the input text or the list changed since the last parse, so the report no
+    /// longer shows what a parse would give now.
+    bool changedSinceParse() const { return changedSinceParse_; }
     /// The file the input pane was loaded from; empty for the sample text.
     const QString& inputPath() const { return inputPath_; }
     /// Whether the input pane changed since its text was loaded (or since the start).
@@ -140,7 +141,7 @@ private:
     // Where the loaded file's lone line breaks were, while the pane holds that file unedited.
     std::vector<std::int64_t> inputWidenedBreaks_;
     std::shared_ptr<const ParsedReport> lastParse_;
-    bool reportIsCurrent_ = false;
+    bool changedSinceParse_ = false;
     ReportTrace trace_;
 };
 

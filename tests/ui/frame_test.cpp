@@ -200,6 +200,21 @@ TEST_F(FrameTest, StatusBarTellsTheInputTheLastParseAndWhetherTheReportIsCurrent
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// A report the pane could not hold whole says so, and is not "out of date": nothing changed.
+// It can be printed as it stands, but not saved or counted, which would need the whole.
+TEST_F(FrameTest, StatusBarTellsOfAReportStoppedAtThePanesCapacity) {
+    MainFrame frame(nullptr, TForm1::MemoCapacity, 300);
+    frame.Form1->ParseBtnClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("RichEdit line insertion error."));
+    EXPECT_TRUE(frame.parseStatus().startsWith(
+        QStringLiteral("Report stopped at the pane's capacity; parsed at ")));
+    EXPECT_EQ(frame.staleStatus(), QString());
+    EXPECT_FALSE(frame.action(QStringLiteral("saveReport"))->isEnabled());
+    EXPECT_FALSE(frame.action(QStringLiteral("statistics"))->isEnabled());
+    EXPECT_TRUE(frame.action(QStringLiteral("printReport"))->isEnabled());
+}
+
 // Commands that need a report wait for one; Copy waits for a selection in the pane it
 // copies from.
 TEST_F(FrameTest, CommandsAreEnabledWhenTheyCanRun) {
