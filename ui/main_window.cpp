@@ -267,6 +267,7 @@ void TForm1::ParseBtnClick() {
         parse->abbreviations = Abbreviations.List();
         parse->abbreviationSource = Abbreviations.SourceName();
         parse->inputPath = inputPath_;
+        parse->inputEdited = inputEdited_;
         trace_.clear();
         const auto start = std::chrono::steady_clock::now();
         auto finish = [&] {

@@ -25,8 +25,10 @@ struct ParsedReport {
     std::shared_ptr<const AbbreviationList> abbreviations;
     /// Where the list came from, as the statistics name it: "built-in", "Abbrev1.txt", the file.
     std::string abbreviationSource;
-    /// What the text was: the loaded file's path, empty for the sample or typed text.
+    /// What the text was: the loaded file's path, empty for the sample; and whether it was
+    /// edited since.
     QString inputPath;
+    bool inputEdited = false;
     /// The stretch of text each report line stands for, and what each line is (see RunParse).
     std::vector<SourceSpan> lineSources;
     std::vector<ReportLineKind> lineKinds;

@@ -1,5 +1,6 @@
 #include "ui/report_export.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -50,11 +51,14 @@ std::pair<QString, SaveFormat> ResolveSaveName(const QString& path, int filterIn
     return {path, chosen.format};
 }
 
+// The names the command line gives: the file as given (the window is given full paths), or
+// "sample text"; an edited text is no longer the file's.
 RenderOptions RenderOptionsOf(const ParsedReport& parse) {
     RenderOptions options;
     options.color = false;
-    options.title = parse.inputPath.isEmpty() ? std::string("Sample text")
-                                              : QFileInfo(parse.inputPath).fileName().toStdString();
+    options.title = parse.inputPath.isEmpty() ? std::string("sample text")
+                                              : QFile::encodeName(parse.inputPath).toStdString();
+    if (parse.inputEdited) options.title += ", edited";
     options.abbreviationSource = parse.abbreviationSource;
     options.abbreviationCount = parse.abbreviations ? parse.abbreviations->Count() : 0;
     return options;
