@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextCursor>
@@ -47,6 +49,12 @@ QString inputTitle(const QString& path) {
     return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
 }
 
+// "html" for "HTML (*.html *.htm)".
+QString firstSuffixOf(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    return pattern.match(filter).captured(1);
+}
+
 // A selection of one line is what a user means to find next.
 QString needleFrom(const QString& selected) {
     if (selected.isEmpty() || selected.contains(QLatin1Char('\n')) ||
@@ -62,7 +70,7 @@ MainFrame::MainFrame(QWidget* parent)
     : MainFrame(parent, TForm1::MemoCapacity, MemoryReportPane::DefaultCapacity) {}
 
 MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapacity)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     auto* client = new QWidget(this);
     Form1 = new TForm1(client, memoCapacity, reportCapacity);
     setWindowTitle(Form1->windowTitle());
@@ -77,16 +85,8 @@ MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t repor
     createMenus();
     createStatusBar();
 
-    savePrompt_ = [this](const QString& title, const QStringList& filters)
-        -> std::optional<SaveChoice> {
-        QFileDialog dialog(this, title);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters(filters);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            return std::nullopt;
-        }
-        return SaveChoice{dialog.selectedFiles().front(),
-                          static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+    savePrompt_ = [this](const QString& title, const QStringList& filters) {
+        return askWhereToSave(title, filters);
     };
     printPrompt_ = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
@@ -256,6 +256,32 @@ void MainFrame::showEvent(QShowEvent* event) {
     placeOnScreen();  // again, now that the window system may know the frame's margins
 }
 
+// One save dialog for each command, kept for the window's life, so each starts where the last
+// save went, with the format chosen last. It suggests the input's name in its folder, and
+// adds the chosen format's suffix to a name typed without one before it asks whether to
+// replace a file.
+std::optional<MainFrame::SaveChoice> MainFrame::askWhereToSave(const QString& title,
+                                                               const QStringList& filters) {
+    QFileDialog*& dialog = saveDialogs_[title];
+    if (!dialog) {
+        dialog = new QFileDialog(this, title);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setNameFilters(filters);
+        dialog->setDefaultSuffix(firstSuffixOf(filters.front()));
+        connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+            dialog->setDefaultSuffix(firstSuffixOf(filter));
+        });
+        const QString input = Form1->inputPath();
+        dialog->setDirectory(input.isEmpty() ? QDir::currentPath() : QFileInfo(input).absolutePath());
+    }
+    const QString input = Form1->inputPath();
+    dialog->selectFile(input.isEmpty() ? QStringLiteral("report") : QFileInfo(input).completeBaseName());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    return SaveChoice{dialog->selectedFiles().front(),
+                      static_cast<int>(filters.indexOf(dialog->selectedNameFilter()))};
+}
+
 // ---- the status bar and what can be done
 
 QString MainFrame::inputStatus() const { return inputLabel_->text(); }
@@ -403,10 +429,10 @@ bool MainFrame::printTo(QPrinter& printer) {
 void MainFrame::printReport() {
     RunCommand(this, [this] {
         if (!Form1->lastParse()) return;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(inputTitle(Form1->lastParse()->inputPath));
-        if (!printPrompt_(printer)) return;
-        printTo(printer);
+        // One printer for the window's life: the next print starts from these settings.
+        printer_->setDocName(inputTitle(Form1->lastParse()->inputPath));
+        if (!printPrompt_(*printer_)) return;
+        printTo(*printer_);
     });
 }
 

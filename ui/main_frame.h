@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "ui/find_bar.h"
 
 class QAction;
+class QFileDialog;
 class QLabel;
 class QPrinter;
 
@@ -84,6 +87,7 @@ private:
     void setFindBarShown(bool shown);
     FindBar::Pane activePane() const;
     bool printTo(QPrinter& printer);
+    std::optional<SaveChoice> askWhereToSave(const QString& title, const QStringList& filters);
 
     QAction* newAction(const char* name, const QString& text, const QKeySequence& keys,
                        void (MainFrame::*slot)());
@@ -94,6 +98,8 @@ private:
     QLabel* staleLabel_ = nullptr;
     SavePrompt savePrompt_;
     PrintPrompt printPrompt_;
+    std::unique_ptr<QPrinter> printer_;
+    std::map<QString, QFileDialog*> saveDialogs_;
     QList<QAction*> actions_;
     QWidget* lastPane_ = nullptr;  // the pane that had the focus last: Copy and Find act there
     bool placed_ = false;

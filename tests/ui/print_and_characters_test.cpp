@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPrinter>
@@ -81,6 +84,28 @@ TEST_F(PrintTest, ExportAsPdfWritesTheReportPageByPage) {
     frame.exportPdf();
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(pdfPages(file + ".pdf"), pages);
+}
+
+// The real save dialog: it suggests the input's name in its folder, adds the format's suffix
+// to a name typed without one, and starts the next time where this one went.
+TEST_F(PrintTest, SaveDialogSuggestsTheInputsNameAndAddsTheSuffix) {
+    frame.Form1->openFile(write("book.txt", "A short book."));
+    frame.Form1->ParseBtnClick();
+    std::vector<std::pair<QString, QStringList>> seen;
+    dialogs.onFileDialog([&](QFileDialog* dialog) {
+        seen.emplace_back(dialog->directory().absolutePath(), dialog->selectedFiles());
+        dialog->selectFile(path("exported"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    frame.exportPdf();
+    frame.exportPdf();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, QDir(folder()).absolutePath());
+    ASSERT_EQ(seen[0].second.size(), 1);
+    EXPECT_EQ(QFileInfo(seen[0].second.front()).fileName(), QStringLiteral("book.pdf"));
+    EXPECT_EQ(pdfPages(path("exported.pdf")), 1);
+    EXPECT_FALSE(QFile::exists(path("exported")));
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(PrintTest, PrintGoesToThePrinterTheDialogChose) {
