@@ -114,7 +114,14 @@ MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t repor
     updateCommands();
 }
 
-MainFrame::~MainFrame() = default;
+// The parts are destroyed after this destructor, when the frame is only a QWidget: the focus
+// moving as they go, or their own signals, must no longer reach it.
+MainFrame::~MainFrame() {
+    qApp->disconnect(this);
+    Form1->disconnect(this);
+    Form1->OutText->disconnect(this);
+    Form1->Memo1->disconnect(this);
+}
 
 void MainFrame::setSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(prompt); }
 
