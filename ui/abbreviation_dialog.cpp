@@ -58,9 +58,8 @@ public:
 private:
     void refilter() {
         shown_.clear();
-        const QByteArray wanted = filter_.toUtf8();
         for (std::int32_t i = 0; i < sorted_.Count(); ++i) {
-            if (wanted.isEmpty() ||
+            if (filter_.isEmpty() ||
                 QString::fromStdString(sorted_[i]).contains(filter_, Qt::CaseInsensitive)) {
                 shown_.push_back(i);
             }

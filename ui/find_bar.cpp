@@ -23,12 +23,12 @@ namespace clausemill {
 
 FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
     : QWidget(parent), report_(report), input_(input) {
-    auto* label = new QLabel(tr("F&ind:"), this);
+    auto* label = new QLabel(tr("Fin&d:"), this);
     needle_ = new QLineEdit(this);
     needle_->setClearButtonEnabled(true);
     needle_->setMinimumWidth(220);
     label->setBuddy(needle_);
-    auto* inLabel = new QLabel(tr("i&n"), this);
+    auto* inLabel = new QLabel(tr("&in"), this);
     where_ = new QComboBox(this);
     where_->addItem(tr("Report"));
     where_->addItem(tr("Input text"));

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,21 @@ TEST_F(FindTest, TheFrameGrowsByTheBarAndShrinksBack) {
     QApplication::processEvents();
     EXPECT_EQ(frame.size(), before);
     EXPECT_EQ(form().size(), QSize(1007, 515));
+}
+
+// The bar's controls have mnemonics of their own, none taken by another or by a menu.
+TEST_F(FindTest, TheBarsMnemonicsAreItsOwn) {
+    std::vector<QChar> keys = {u'f', u'e', u'r', u'h'};  // File, Edit, Report, Help
+    for (QWidget* part : bar().findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(part)) text = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(part)) text = button->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0) keys.push_back(text.at(amp + 1).toLower());
+    }
+    ASSERT_GE(keys.size(), 4u + 5u);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
 }
 
 // A one-line selection is what Find looks for.
