@@ -1,8 +1,10 @@
 // Speed and memory of clausemill-report on the 100 MiB corpus (the shipped 1 MiB corpus
-// repeated into a temporary file), side by side with `wc -w` on the same file:
+// repeated into a temporary file), every format side by side, and `wc -w` on the same file:
 //   report: clausemill-report --color=never FILE > /dev/null
+//   FORMAT: clausemill-report --format=FORMAT FILE > /dev/null, for each other format
 //   wc:     wc -w FILE > /dev/null, in the locale this program is started in
-// The two alternate, so a busy moment of the machine falls on both; the figures are medians.
+// They take turns, so a busy moment of the machine falls on all; the figures are medians, and
+// each format's time is held against the report's.
 // Peak memory is each child's own maximum resident set (wait4), held against the input size.
 //
 // A plain main with steady_clock rather than Google Benchmark: the figures are whole processes,
@@ -11,7 +13,7 @@
 // Usage: cli_bench [--reps N] [--mib N]   the table (default 5 repetitions of 100 MiB)
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
-//                                         pane, and the pieces on all threads
+//                                         pane, the pieces on all threads, and each format so
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -40,6 +42,7 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
+#include "report/rendering.h"
 
 extern char** environ;
 
@@ -107,30 +110,54 @@ std::string localeOfThisProcess() {
 
 void printTable(const std::filesystem::path& file, int reps) {
     const double bytes = static_cast<double>(std::filesystem::file_size(file));
-    std::vector<double> reportSeconds, wcSeconds, reportPeak, wcPeak;
+    struct Program {
+        std::string name;
+        std::vector<std::string> argv;
+        std::vector<double> seconds;
+        double peakMib = 0;
+    };
+    std::vector<Program> programs;
+    programs.push_back({"report", {CLAUSEMILL_REPORT_EXE, "--color=never", file.string()}, {}, 0});
+    for (std::size_t k = 1; k < OutputFormatNames.size(); ++k) {
+        const std::string name(OutputFormatNames[k]);
+        programs.push_back({name, {CLAUSEMILL_REPORT_EXE, "--format=" + name, file.string()}, {}, 0});
+    }
+    programs.push_back({"wc -w", {"wc", "-w", file.string()}, {}, 0});
     for (int k = 0; k < reps; ++k) {
-        const ChildRun report = runChild({CLAUSEMILL_REPORT_EXE, "--color=never", file.string()});
-        const ChildRun wc = runChild({"wc", "-w", file.string()});
-        std::printf("rep %d: report %.3f s, wc %.3f s\n", k + 1, report.seconds, wc.seconds);
-        reportSeconds.push_back(report.seconds);
-        wcSeconds.push_back(wc.seconds);
-        reportPeak.push_back(report.peakMib);
-        wcPeak.push_back(wc.peakMib);
+        std::printf("rep %d:", k + 1);
+        for (Program& program : programs) {
+            const ChildRun run = runChild(program.argv);
+            program.seconds.push_back(run.seconds);
+            program.peakMib = std::max(program.peakMib, run.peakMib);
+            std::printf(" %s %.3f s;", program.name.c_str(), run.seconds);
+        }
+        std::printf("\n");
     }
     const double inputMib = bytes / (1024.0 * 1024.0);
-    const double report = median(reportSeconds), wc = median(wcSeconds);
-    const double peak = *std::max_element(reportPeak.begin(), reportPeak.end());
+    const double report = median(programs.front().seconds);
+    const double wc = median(programs.back().seconds);
     std::printf("\ninput: %s, %.0f bytes (%.1f MiB)\n", file.c_str(), bytes, inputMib);
     std::printf("wc locale: %s\n\n", localeOfThisProcess().c_str());
-    std::printf("| program | median s | MB/s | peak RSS MiB | peak / input |\n");
-    std::printf("|---|---:|---:|---:|---:|\n");
-    std::printf("| clausemill-report --color=never | %.3f | %.0f | %.1f | %.2f |\n", report,
-                bytes / report / 1e6, peak, peak / inputMib);
-    std::printf("| wc -w | %.3f | %.0f | %.1f | %.2f |\n", wc, bytes / wc / 1e6,
-                *std::max_element(wcPeak.begin(), wcPeak.end()),
-                *std::max_element(wcPeak.begin(), wcPeak.end()) / inputMib);
-    std::printf("\nthroughput report / wc: %.2f (target >= 1); peak / input: %.2f (target <= 3)\n",
-                wc / report, peak / inputMib);
+    std::printf("| program | median s | MB/s of input | peak RSS MiB | peak / input | "
+                "time / report |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::vector<std::string> slower;
+    for (const Program& program : programs) {
+        const double seconds = median(program.seconds);
+        const bool isClausemill = &program != &programs.back();
+        const std::string label =
+            isClausemill ? "clausemill-report " + program.argv[1] : program.name;
+        std::printf("| %s | %.3f | %.0f | %.1f | %.2f | %.2f |\n", label.c_str(), seconds,
+                    bytes / seconds / 1e6, program.peakMib, program.peakMib / inputMib,
+                    seconds / report);
+        if (isClausemill && seconds > report) slower.push_back(program.name);
+    }
+    std::printf("\nthroughput report / wc: %.2f (target >= 1); report peak / input: %.2f "
+                "(target <= 3)\n",
+                wc / report, programs.front().peakMib / inputMib);
+    std::printf("formats slower than report (target: none):");
+    for (const std::string& name : slower) std::printf(" %s", name.c_str());
+    std::printf("%s\n", slower.empty() ? " none" : "");
 }
 
 /// A pane that keeps only the length: what the parse run costs with a pane that does nothing.
@@ -191,6 +218,23 @@ void printPieces(const std::filesystem::path& file) {
         bestOfThree([&] {
             WriteParallelReport(text, list, false, [](std::string_view) {});
         }));
+    // Each format as the program renders it, the text already read: what the formats cost
+    // beyond the parse, side by side.
+    for (std::size_t k = 0; k < OutputFormatNames.size(); ++k) {
+        RenderOptions options;
+        options.title = file.string();
+        const auto rendering = MakeRendering(static_cast<OutputFormat>(k), options);
+        std::size_t outputBytes = 0;
+        const std::string name = "format " + std::string(OutputFormatNames[k]) +
+                                 ": pieces on all threads, output dropped";
+        row(name.c_str(), bestOfThree([&] {
+                outputBytes = 0;
+                WriteParallelRendering(text, list, *rendering, {}, [&outputBytes](std::string_view piece) {
+                    outputBytes += piece.size();
+                });
+            }));
+        std::printf("|   (output %zu bytes) | | |\n", outputBytes);
+    }
 }
 
 }  // namespace

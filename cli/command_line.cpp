@@ -2,27 +2,61 @@
 
 #include <cstring>
 
+#include "report/display_rule.h"
+
 namespace clausemill {
 
 namespace {
 
 constexpr std::string_view ColorOption = "--color";
+constexpr std::string_view FormatOption = "--format";
 constexpr std::string_view AbbreviationsOption = "--abbreviations";
+
+/// The value of "--name=value", or nullopt when argument is not of that form.
+std::optional<std::string_view> valueAfterEquals(std::string_view argument, std::string_view name) {
+    if (argument.size() > name.size() && argument.starts_with(name) &&
+        argument[name.size()] == '=') {
+        return argument.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+/// An argument as a message quotes it.
+std::string quoted(std::string_view argument) { return "'" + DisplayText(argument) + "'"; }
 
 ColorMode colorModeNamed(std::string_view value) {
     if (value == "auto") return ColorMode::Auto;
     if (value == "always") return ColorMode::Always;
     if (value == "never") return ColorMode::Never;
-    throw UsageError("invalid value '" + std::string(value) +
-                     "' for --color: use auto, always or never");
+    throw UsageError("invalid value " + quoted(value) +
+                     " for --color: use auto, always or never");
+}
+
+std::string formatChoices() {
+    std::string choices;
+    for (std::size_t k = 0; k < OutputFormatNames.size(); ++k) {
+        if (k > 0) choices += k + 1 == OutputFormatNames.size() ? " or " : ", ";
+        choices += OutputFormatNames[k];
+    }
+    return choices;
+}
+
+OutputFormat formatNamed(std::string_view value) {
+    if (const std::optional<OutputFormat> format = OutputFormatNamed(value)) return *format;
+    throw UsageError("invalid value " + quoted(value) + " for --format: use " + formatChoices());
 }
 
 void setInputFile(CommandLine& command, std::string_view path) {
     if (command.inputFile) {
-        throw UsageError("only one input file may be given ('" + *command.inputFile +
-                         "' and '" + std::string(path) + "')");
+        throw UsageError("only one input file may be given (" + quoted(*command.inputFile) +
+                         " and " + quoted(path) + ")");
     }
     command.inputFile = std::string(path);
+}
+
+void setAbbreviationFile(CommandLine& command, std::string_view path) {
+    command.abbreviationFile = std::string(path);
+    command.builtinAbbreviations = false;
 }
 
 }  // namespace
@@ -32,6 +66,14 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     bool optionsEnded = false;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string_view argument = arguments[k];
+        // The value of an option given as two words: the next argument, whatever it is.
+        auto nextValue = [&](std::string_view what) {
+            if (k + 1 == arguments.size()) {
+                throw UsageError("option '" + std::string(argument) + "' needs " +
+                                 std::string(what));
+            }
+            return arguments[++k];
+        };
         if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
             setInputFile(command, argument);
         } else if (argument == "--") {
@@ -42,23 +84,25 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
         } else if (argument == "--version") {
             command.action = CommandLine::Action::Version;
             return command;
-        } else if (argument.starts_with(ColorOption) && argument.size() > ColorOption.size() &&
-                   argument[ColorOption.size()] == '=') {
-            command.color = colorModeNamed(argument.substr(ColorOption.size() + 1));
         } else if (argument == ColorOption) {
-            throw UsageError("option '--color' needs a value: --color=auto, always or never");
+            command.color = ColorMode::Always;  // as GNU tools take a bare --color
+        } else if (const auto color = valueAfterEquals(argument, ColorOption)) {
+            command.color = colorModeNamed(*color);
+        } else if (argument == FormatOption) {
+            command.format = formatNamed(nextValue("a value: " + formatChoices()));
+        } else if (const auto format = valueAfterEquals(argument, FormatOption)) {
+            command.format = formatNamed(*format);
         } else if (argument == AbbreviationsOption) {
-            if (k + 1 == arguments.size()) {
-                throw UsageError("option '--abbreviations' needs a file name");
-            }
-            command.abbreviationFile = std::string(arguments[++k]);
-        } else if (argument.starts_with(AbbreviationsOption) &&
-                   argument.size() > AbbreviationsOption.size() &&
-                   argument[AbbreviationsOption.size()] == '=') {
-            command.abbreviationFile =
-                std::string(argument.substr(AbbreviationsOption.size() + 1));
+            setAbbreviationFile(command, nextValue("a file name"));
+        } else if (const auto file = valueAfterEquals(argument, AbbreviationsOption)) {
+            setAbbreviationFile(command, *file);
+        } else if (argument == "--builtin-abbreviations") {
+            command.builtinAbbreviations = true;
+            command.abbreviationFile.reset();
+        } else if (argument == "--list-abbreviations") {
+            command.action = CommandLine::Action::ListAbbreviations;
         } else {
-            throw UsageError("unknown option '" + std::string(argument) + "'");
+            throw UsageError("unknown option " + quoted(argument));
         }
     }
     return command;
@@ -80,22 +124,39 @@ bool UseColor(ColorMode mode, bool outputIsTerminal, const char* noColor, const 
 
 std::string HelpText() {
     return R"(Usage: clausemill-report [--abbreviations FILE] [--color=WHEN] [FILE|-]
-
+       clausemill-report [--format=FORMAT] [OPTION]... [FILE|-]
+       clausemill-report --list-abbreviations [--abbreviations FILE|--builtin-abbreviations]
 Writes the numbered, colour-coded report of an English text to standard output: every
 paragraph and sentence by number, every word on a line of its own with the delimiters that
-follow it. Known abbreviations ("Mr.", "e.g.", "U.S.") do not end a sentence.
+follow it. Known abbreviations ("Mr.", "e.g.", "U.S.") do not end a sentence. Other formats
+give the same parse as data, as sentences, as a document or as figures.
 
   FILE                  the text to parse (UTF-8, UTF-16 with a byte-order mark, or
-                        Windows-1252); - reads standard input; without FILE, the sample text
+                        Windows-1252): a file, a FIFO or a device such as /dev/stdin;
+                        - reads standard input; without FILE, standard input when it is not
+                        a terminal, else the sample text
+  --format=FORMAT       what to write (also --format FORMAT):
+                          report     the report (the default)
+                          jsonl      one JSON object per word: paragraph, sentence, word,
+                                     delimiters, start, end, eos, eop
+                          tsv        the same fields as tab-separated values, with a header
+                          sentences  one line per sentence
+                          html       the report as an HTML page, as the window shows it
+                          rtf        the report as an RTF document for word processors
+                          stats      key: value lines: counts, words per sentence, the list
+                        start, end: code points of the input as decoded, end exclusive
   --abbreviations FILE  the abbreviation list, one entry per line; without it, Abbrev1.txt in
                         the working directory when there is one, else the 27 built-in entries
-  --color=WHEN          auto (the default): colour only when standard output is a terminal,
-                        NO_COLOR is unset or empty and TERM is not dumb; always; never
+  --builtin-abbreviations  the 27 built-in entries, even when there is an Abbrev1.txt
+  --list-abbreviations  write the list in use, sorted, one entry a line, and exit
+  --color[=WHEN]        colour of the report: auto (the default): only when standard output
+                        is a terminal, NO_COLOR is unset or empty and TERM is not dumb;
+                        always (also a bare --color); never
   -h, --help            show this help and exit
   --version             show the version and exit
 
-Control characters of the text are shown as symbols, never sent to the terminal.
-
+Control characters of the text are shown as symbols, never sent to the terminal (in jsonl
+and tsv they are escapes).
 Exit status: 0 success, 1 a file could not be read (or the report not written), 2 a usage
 error (an unknown option, a missing value, more than one file).
 )";

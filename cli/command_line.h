@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/rendering.h"
+
 namespace clausemill {
 
 enum class ColorMode { Auto, Always, Never };
@@ -17,24 +19,30 @@ inline constexpr int ExitFileError = 1;   // a file could not be read (or the re
 inline constexpr int ExitUsageError = 2;  // an unknown option, a missing value, two files
 
 struct CommandLine {
-    enum class Action { Report, Help, Version };
+    enum class Action { Report, Help, Version, ListAbbreviations };
     Action action = Action::Report;
-    ColorMode color = ColorMode::Auto;
+    OutputFormat format = OutputFormat::Report;
+    ColorMode color = ColorMode::Auto;  // the report format only
+    /// The abbreviation list: the file's lines, the built-in entries, or (neither set) the
+    /// list a session starts with. The later of the two options wins.
     std::optional<std::string> abbreviationFile;
-    /// The text to parse: a path, "-" for standard input, none for the sample text.
+    bool builtinAbbreviations = false;
+    /// The text to parse: a path, "-" for standard input, or none: standard input when it is
+    /// not a terminal, else the sample text.
     std::optional<std::string> inputFile;
 };
 
 /// Raised for arguments that do not fit the usage; what() is the message without the program
-/// name.
+/// name. Arguments it quotes are shown by the display rule, so a hostile file name or option
+/// can neither drive the terminal nor fake a second line.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 /// Reads the arguments after the program name, in order: --help or --version ends the reading
-/// there, so "--help --bogus" shows the help. After "--" every argument is a file. Throws
-/// UsageError.
+/// there, so "--help --bogus" shows the help. After "--" every argument is a file. A later
+/// --format or --color replaces an earlier one. Throws UsageError.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 
 /// Whether the report is coloured: always, never, or with auto only when standard output is a

@@ -1,17 +1,24 @@
 #include "cli/report_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "cli/command_line.h"
 #include "cli/parallel_report.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
+#include "parsing/text_stream.h"
+#include "report/display_rule.h"
 #include "report/sample_text.h"
 
 namespace clausemill {
@@ -36,9 +43,11 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
+/// Writes "clausemill-report: MESSAGE". Every message passes the display rule: the ones that
+/// quote input already show it so, and a path inside another error's text is shown safely too.
 void writeMessage(std::string_view message) {
     std::string line(ProgramName);
-    line.append(": ").append(message).append("\n");
+    line.append(": ").append(DisplayText(message)).append("\n");
     try {
         writeAll(STDERR_FILENO, line);
     } catch (const WriteError&) {
@@ -46,51 +55,130 @@ void writeMessage(std::string_view message) {
     }
 }
 
-/// Standard input, read to its end and decoded as a file is.
-std::string readStandardInput() {
-    std::string bytes;
-    std::size_t got = 0;
-    while (true) {
-        if (bytes.size() - got < 64 * 1024) bytes.resize(std::max<std::size_t>(2 * bytes.size(), 1 << 20));
-        const ssize_t n = ::read(STDIN_FILENO, bytes.data() + got, bytes.size() - got);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(),
-                                    "Cannot read standard input");
-        }
-        got += static_cast<std::size_t>(n);
+/// "Cannot open file PATH: REASON", PATH shown by the display rule.
+std::system_error cannotOpen(std::string_view path, int error) {
+    return std::system_error(error, std::generic_category(),
+                             "Cannot open file " + DisplayText(path));
+}
+
+/// Closes a file descriptor when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    bytes.resize(got);
-    std::string text = DecodeTextBytes(bytes);
-    bytes = std::string();
-    return NormalizeLineBreaks(text);
-}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+    /// Gives the descriptor up to a new owner.
+    int release() { return std::exchange(fd_, -1); }
 
-std::string readInput(const CommandLine& command) {
-    if (!command.inputFile) return std::string(SampleText());
-    if (*command.inputFile == "-") return readStandardInput();
-    return ReadInputTextFile(*command.inputFile);
-}
+private:
+    int fd_;
+};
 
-AbbreviationList readAbbreviations(const CommandLine& command) {
-    AbbreviationList list;
-    if (command.abbreviationFile) {
-        list.LoadFromFile(*command.abbreviationFile);
-        list.Sort();
+/// The text to parse, read a stretch at a time with the whole input's decoding, or the sample.
+struct Input {
+    std::unique_ptr<TextStream> stream;  // none for the sample
+    std::unique_ptr<OpenFile> file;      // a stream's descriptor, when the stream does not own it
+    std::string name;                    // names the input in titles and errors
+};
+
+/// A file, a FIFO, a device or /dev/stdin: anything that reads as a stream but a directory.
+/// Opening a FIFO waits for its writer, as any filter does.
+Input openInputFile(const std::string& path) {
+    Input input;
+    input.name = path;
+    auto file = std::make_unique<OpenFile>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file->fd() < 0) throw cannotOpen(path, errno);
+    struct stat status {};
+    if (::fstat(file->fd(), &status) != 0) throw cannotOpen(path, errno);
+    if (S_ISDIR(status.st_mode)) throw cannotOpen(path, EISDIR);
+    const std::string failure = "Cannot open file " + DisplayText(path);
+    if (S_ISREG(status.st_mode)) {
+        input.stream = TextStream::OpenRegularFile(file->release(), failure);
     } else {
-        LoadStartupAbbreviations(list);
+        input.stream = TextStream::OpenDescriptor(file->fd(), failure);
+        input.file = std::move(file);
     }
-    return list;
+    return input;
+}
+
+Input openInput(const CommandLine& command) {
+    const bool standardInput = command.inputFile ? *command.inputFile == "-"
+                                                 : ::isatty(STDIN_FILENO) != 1;
+    if (standardInput) {
+        return {TextStream::OpenDescriptor(STDIN_FILENO, "Cannot read standard input"), nullptr,
+                "standard input"};
+    }
+    if (!command.inputFile) return {nullptr, nullptr, "sample text"};
+    return openInputFile(*command.inputFile);
+}
+
+struct AbbreviationsInUse {
+    AbbreviationList list;
+    std::string source;  // "built-in", "Abbrev1.txt" or the file given
+};
+
+AbbreviationsInUse readAbbreviations(const CommandLine& command) {
+    AbbreviationsInUse abbreviations;
+    if (command.abbreviationFile) {
+        abbreviations.list.LoadFromFile(*command.abbreviationFile);
+        abbreviations.list.Sort();
+        abbreviations.source = *command.abbreviationFile;
+    } else if (command.builtinAbbreviations) {
+        abbreviations.list = BuiltInAbbreviations();
+        abbreviations.source = "built-in";
+    } else {
+        // The rule LoadStartupAbbreviations applies, asked first to name the source.
+        std::error_code error;
+        const bool startupFile = std::filesystem::is_regular_file(
+            std::filesystem::status(StartupAbbreviationFile, error));
+        LoadStartupAbbreviations(abbreviations.list);
+        abbreviations.source = startupFile ? StartupAbbreviationFile : "built-in";
+    }
+    return abbreviations;
+}
+
+int listAbbreviations(const CommandLine& command) {
+    const AbbreviationsInUse abbreviations = readAbbreviations(command);
+    std::string out;
+    for (std::int32_t k = 0; k < abbreviations.list.Count(); ++k) {
+        AppendDisplayed(out, abbreviations.list[k], TabShown::AsItself);
+        out.push_back('\n');
+    }
+    writeAll(STDOUT_FILENO, out);
+    return ExitSuccess;
 }
 
 int writeReport(const CommandLine& command) {
-    const AbbreviationList abbreviations = readAbbreviations(command);
-    const std::string text = readInput(command);
-    const bool color = UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
-                                std::getenv("NO_COLOR"), std::getenv("TERM"));
-    WriteParallelReport(text, abbreviations, color,
-                        [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); });
+    const AbbreviationsInUse abbreviations = readAbbreviations(command);
+    Input input = openInput(command);
+    RenderOptions options;
+    options.color = command.format == OutputFormat::Report &&
+                    UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
+                             std::getenv("NO_COLOR"), std::getenv("TERM"));
+    options.title = input.name;
+    options.abbreviationSource = abbreviations.source;
+    options.abbreviationCount = abbreviations.list.Count();
+    const std::unique_ptr<Rendering> rendering = MakeRendering(command.format, options);
+    ParallelReportOptions pieces;
+    // JSON Lines and TSV write 20 and 6 bytes a byte of text: half-size pieces halve the output
+    // held in flight at no cost in time.
+    if (command.format == OutputFormat::JsonLines || command.format == OutputFormat::Tsv) {
+        pieces.pieceBytes /= 2;
+    }
+    const OutputSink sink = [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); };
+    try {
+        if (input.stream) {
+            WriteStreamedRendering(*input.stream, abbreviations.list, *rendering, sink, pieces);
+        } else {
+            WriteParallelRendering(SampleText(), abbreviations.list, *rendering, {}, sink, pieces);
+        }
+    } catch (const TextTooLongError& error) {
+        throw std::runtime_error("Cannot parse " + DisplayText(input.name) + ": " + error.what());
+    }
     return ExitSuccess;
 }
 
@@ -113,12 +201,14 @@ int RunReportCommand(const std::vector<std::string_view>& arguments) {
             case CommandLine::Action::Version:
                 writeAll(STDOUT_FILENO, VersionText());
                 return ExitSuccess;
+            case CommandLine::Action::ListAbbreviations:
+                return listAbbreviations(command);
             case CommandLine::Action::Report:
                 return writeReport(command);
         }
     } catch (const std::exception& error) {
-        // FileOpenError ("Cannot open file PATH"), a failed read of standard input or a failed
-        // write: the system's own text.
+        // "Cannot open file PATH: REASON", a failed read of standard input or a failed write:
+        // the system's own text.
         writeMessage(error.what());
     }
     return ExitFileError;

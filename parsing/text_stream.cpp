@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -34,8 +35,8 @@ public:
 /// A descriptor, read to its end; closed with the source when owned.
 class DescriptorSource : public ByteSource {
 public:
-    DescriptorSource(int fd, bool owned, std::string name)
-        : fd_(fd), owned_(owned), name_(std::move(name)) {}
+    DescriptorSource(int fd, bool owned, std::string failure)
+        : fd_(fd), owned_(owned), failure_(std::move(failure)) {}
     ~DescriptorSource() override {
         if (owned_) ::close(fd_);
     }
@@ -44,7 +45,7 @@ public:
             const ssize_t got = ::read(fd_, out, size);
             if (got >= 0) return static_cast<std::size_t>(got);
             if (errno != EINTR) {
-                throw std::system_error(errno, std::generic_category(), "Cannot read " + name_);
+                throw std::system_error(errno, std::generic_category(), failure_);
             }
         }
     }
@@ -63,7 +64,7 @@ public:
 private:
     int fd_;
     bool owned_;
-    std::string name_;
+    std::string failure_;  // what a failed read says first
 };
 
 /// Bytes held in memory, handed out from an offset.
@@ -261,6 +262,18 @@ public:
 
     bool ended() const { return ended_; }
 
+    /// For UTF-8, the text in bytes as it stands (cut at a NUL): nothing to copy. Windows-1252
+    /// and UTF-16 give nullopt; feed decodes those.
+    std::optional<std::string_view> asItStands(std::string_view bytes) {
+        if (encoding_ != Encoding::Utf8) return std::nullopt;
+        if (ended_) return std::string_view();
+        if (const void* nul = std::memchr(bytes.data(), 0, bytes.size())) {
+            bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+            ended_ = true;
+        }
+        return bytes;
+    }
+
     /// Decodes bytes, appending UTF-8 to out.
     void feed(std::string_view bytes, std::string& out) {
         if (ended_) return;
@@ -356,9 +369,11 @@ public:
         const std::size_t before = text.size();
         while (text.size() == before && !finished_) {
             decoded_.clear();
+            std::string_view bytes;
             if (!head_.empty()) {
-                decoder_.feed(head_, decoded_);
+                buffer_ = std::move(head_);
                 head_ = std::string();
+                bytes = buffer_;
             } else {
                 buffer_.resize(blockBytes_);
                 const std::size_t got = decoder_.ended() ? 0 : source_->read(buffer_.data(), buffer_.size());
@@ -369,9 +384,14 @@ public:
                     finished_ = true;
                     break;
                 }
-                decoder_.feed(std::string_view(buffer_.data(), got), decoded_);
+                bytes = std::string_view(buffer_.data(), got);
             }
-            lineBreaks_.feed(decoded_, text, widened);
+            if (const std::optional<std::string_view> utf8 = decoder_.asItStands(bytes)) {
+                lineBreaks_.feed(*utf8, text, widened);
+            } else {
+                decoder_.feed(bytes, decoded_);
+                lineBreaks_.feed(decoded_, text, widened);
+            }
         }
         return text.size() > before;
     }
@@ -428,7 +448,7 @@ public:
         }
         if (fd_ < 0) {
             fd_ = openSpillFile();
-            file_ = std::make_unique<DescriptorSource>(fd_, true, "a temporary file");
+            file_ = std::make_unique<DescriptorSource>(fd_, true, "Cannot read a temporary file");
             writeAll(fd_, memory_);
             memory_ = std::string();
         }
@@ -474,8 +494,13 @@ std::size_t nextUndecided(std::string_view bytes, std::size_t from) {
 /// English text on a pipe is thus never kept at all.
 class AsciiFirstStream : public TextStream {
 public:
-    AsciiFirstStream(std::unique_ptr<ByteSource> source, std::string head, std::size_t settleBytes)
-        : source_(std::move(source)), head_(std::move(head)), settleBytes_(settleBytes) {}
+    /// A file (seekable, with offset the file's position after head) needs no copy: from its
+    /// first byte that is not ASCII on it is read through to settle the encoding, then read
+    /// again from there.
+    AsciiFirstStream(std::unique_ptr<DescriptorSource> source, std::string head,
+                     std::size_t settleBytes, bool seekable, std::int64_t offset)
+        : source_(std::move(source)), head_(std::move(head)), settleBytes_(settleBytes),
+          seekable_(seekable), offset_(offset) {}
 
     bool Read(std::string& text, std::vector<std::int64_t>& widened) override {
         const std::size_t before = text.size();
@@ -487,11 +512,14 @@ public:
 private:
     void readAscii(std::string& text, std::vector<std::int64_t>& widened) {
         std::string_view block;
+        std::int64_t blockOffset = offset_ - static_cast<std::int64_t>(head_.size());
         if (!head_.empty()) {
             block = head_;
         } else {
             buffer_.resize(blockBytes_);
+            blockOffset = offset_;
             block = std::string_view(buffer_.data(), source_->read(buffer_.data(), buffer_.size()));
+            offset_ += static_cast<std::int64_t>(block.size());
             if (block.empty()) {
                 lineBreaks_.finish(text, widened);
                 finished_ = true;
@@ -509,8 +537,32 @@ private:
             finished_ = true;
             return;
         }
-        settle(block.substr(stop));
+        if (seekable_) {
+            settleInPlace(block.substr(stop), blockOffset + static_cast<std::int64_t>(stop));
+        } else {
+            settle(block.substr(stop));
+        }
         head_.clear();
+    }
+
+    /// For a file: reads on from first, the text from its first byte that is not ASCII, at
+    /// offset, until its encoding is known, then decodes from offset again.
+    void settleInPlace(std::string_view first, std::int64_t offset) {
+        Utf8Check check;
+        bool ended = checkUpToNul(first, check);
+        std::string block(settleBytes_, '\0');
+        while (!ended && check.possible()) {
+            const std::size_t got = source_->read(block.data(), block.size());
+            if (got == 0) break;
+            ended = checkUpToNul(std::string_view(block.data(), got), check);
+        }
+        const Encoding encoding = check.valid() ? Encoding::Utf8 : Encoding::Windows1252;
+        if (::lseek(source_->fd(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+            throw std::system_error(errno, std::generic_category(), "Cannot read the file again");
+        }
+        rest_ = std::make_unique<DecodingStream>(std::move(source_), encoding, std::string(),
+                                                 lineBreaks_);
+        rest_->SetBlockBytes(blockBytes_);
     }
 
     /// Keeps the text from its first byte that is not ASCII on until its encoding is known.
@@ -544,9 +596,11 @@ private:
         rest_->SetBlockBytes(blockBytes_);
     }
 
-    std::unique_ptr<ByteSource> source_;
+    std::unique_ptr<DescriptorSource> source_;
     std::string head_;
     std::size_t settleBytes_;
+    bool seekable_;
+    std::int64_t offset_;  // of the next byte read from a file
     LineBreaks lineBreaks_;
     std::string buffer_;
     std::unique_ptr<TextStream> rest_;
@@ -619,57 +673,42 @@ std::unique_ptr<TextStream> TextStream::OpenFile(const std::filesystem::path& pa
     // Not blocking on open: a FIFO given as a file would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw FileOpenError(path);
-    auto source = std::make_unique<DescriptorSource>(fd, true, path.string());
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw FileOpenError(path);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw FileOpenError(path);
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
-    const std::size_t block = std::max<std::size_t>(settleBytes, 4);
-    std::string head;
     try {
-        head = readHead(*source, block);
+        return OpenRegularFile(fd, "Cannot open file " + path.string(), settleBytes);
     } catch (const std::system_error&) {
         throw FileOpenError(path);
     }
-    const bool shortFile = head.size() < block;
+}
+
+std::unique_ptr<TextStream> TextStream::OpenRegularFile(int fd, std::string failure,
+                                                        std::size_t settleBytes) {
+    auto source = std::make_unique<DescriptorSource>(fd, true, failure);
+    const std::size_t block = std::max<std::size_t>(settleBytes, 4);
+    std::string head = readHead(*source, block);
     const Mark mark = markOf(head);
     head.erase(0, mark.length);
     if (mark.utf16) return std::make_unique<DecodingStream>(std::move(source), mark.encoding, std::move(head));
 
-    // The first pass: is the text, up to its first NUL, UTF-8? It stops early at a NUL, at the
-    // end, or at the first byte that is not UTF-8.
-    Utf8Check check;
-    bool ended = checkUpToNul(head, check) || shortFile;
-    bool readOn = false;
-    std::string more;
-    while (!ended && check.possible()) {
-        readOn = true;
-        try {
-            more = readHead(*source, block);
-        } catch (const std::system_error&) {
-            throw FileOpenError(path);
-        }
-        ended = checkUpToNul(more, check) || more.size() < block;
-    }
-    const Encoding encoding = check.valid() ? Encoding::Utf8 : Encoding::Windows1252;
-    if (readOn) {
-        // Read again from the start, after the mark.
-        if (::lseek(fd, static_cast<off_t>(mark.length), SEEK_SET) < 0) throw FileOpenError(path);
-        head.clear();
-    }
-    return std::make_unique<DecodingStream>(std::move(source), encoding, std::move(head));
+    const auto offset = static_cast<std::int64_t>(mark.length + head.size());
+    return std::make_unique<AsciiFirstStream>(std::move(source), std::move(head), block, true, offset);
 }
 
-std::unique_ptr<TextStream> TextStream::OpenDescriptor(int fd, std::string name,
+std::unique_ptr<TextStream> TextStream::OpenDescriptor(int fd, std::string failure,
                                                        std::size_t settleBytes) {
-    auto source = std::make_unique<DescriptorSource>(fd, false, name);
+    auto source = std::make_unique<DescriptorSource>(fd, false, std::move(failure));
     const std::size_t block = std::max<std::size_t>(settleBytes, 4);
     // Enough bytes to see a byte-order mark; the rest of the head is text.
     std::string head = readHead(*source, 3);
     const Mark mark = markOf(head);
     head.erase(0, mark.length);
     if (mark.utf16) return std::make_unique<DecodingStream>(std::move(source), mark.encoding, std::move(head));
-    return std::make_unique<AsciiFirstStream>(std::move(source), std::move(head), block);
+    return std::make_unique<AsciiFirstStream>(std::move(source), std::move(head), block, false, 0);
 }
 
 }  // namespace clausemill

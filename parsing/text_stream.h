@@ -24,11 +24,15 @@ public:
     /// A regular file. Throws FileOpenError when it cannot be read.
     static std::unique_ptr<TextStream> OpenFile(const std::filesystem::path& path,
                                                 std::size_t settleBytes = SettleBytes);
-    /// Whatever the descriptor gives to its end: a pipe, a FIFO, a terminal. A stream whose text
-    /// does not end (at its end or at a NUL) within the first block is copied to an unlinked
-    /// temporary file while its encoding is settled. name is what errors call it. Throws
-    /// std::system_error when reading fails.
-    static std::unique_ptr<TextStream> OpenDescriptor(int fd, std::string name,
+    /// A regular file already open: the stream owns fd and closes it. failure begins the
+    /// message of the std::system_error a failed read throws ("Cannot open file PATH").
+    static std::unique_ptr<TextStream> OpenRegularFile(int fd, std::string failure,
+                                                       std::size_t settleBytes = SettleBytes);
+    /// Whatever the descriptor gives to its end: a pipe, a FIFO, a terminal; fd stays open.
+    /// ASCII is handed on as it comes; from the first other byte on, the text is kept aside
+    /// (in memory up to settleBytes, then in an unlinked temporary file) until its encoding is
+    /// settled. failure begins the message of the std::system_error a failed read throws.
+    static std::unique_ptr<TextStream> OpenDescriptor(int fd, std::string failure,
                                                       std::size_t settleBytes = SettleBytes);
     /// Bytes already in memory.
     static std::unique_ptr<TextStream> FromBytes(std::string bytes);

@@ -7,7 +7,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "report/html.h"
+#include "report/json_lines.h"
 #include "report/report_text.h"
+#include "report/rtf.h"
+#include "report/sentences.h"
+#include "report/stats.h"
+#include "report/tsv.h"
 
 namespace clausemill {
 
@@ -22,10 +28,20 @@ std::unique_ptr<Rendering> MakeRendering(OutputFormat format, const RenderOption
     switch (format) {
         case OutputFormat::Report:
             return MakeReportTextRendering(options.color);
-        default:
-            break;
+        case OutputFormat::JsonLines:
+            return MakeJsonLinesRendering();
+        case OutputFormat::Tsv:
+            return MakeTsvRendering();
+        case OutputFormat::Sentences:
+            return MakeSentencesRendering();
+        case OutputFormat::Html:
+            return MakeHtmlRendering(options.title);
+        case OutputFormat::Rtf:
+            return MakeRtfRendering(options.title);
+        case OutputFormat::Stats:
+            return MakeStatsRendering(options.abbreviationSource, options.abbreviationCount);
     }
-    throw std::invalid_argument("rendering not built yet");
+    throw std::invalid_argument("unknown output format");
 }
 
 std::int64_t CountCodePoints(std::string_view text) {

@@ -29,6 +29,8 @@ const ParseCase kParseCases[] = {
     {"dash_is_standard_input", {"-"}, Action::Report, ColorMode::Auto, {}, "-"},
     {"colour_modes", {"--color=never", "--color=always"}, Action::Report, ColorMode::Always, {}, {}},
     {"colour_auto", {"--color=auto", "f"}, Action::Report, ColorMode::Auto, {}, "f"},
+    {"colour_without_value_is_always", {"--color=never", "--color"}, Action::Report,
+     ColorMode::Always, {}, {}},
     {"abbreviations_two_words", {"--abbreviations", "a.txt", "f"}, Action::Report,
      ColorMode::Auto, "a.txt", "f"},
     {"abbreviations_with_equals", {"--abbreviations=a.txt"}, Action::Report, ColorMode::Auto,
@@ -41,6 +43,8 @@ const ParseCase kParseCases[] = {
      ColorMode::Auto, {}, {}},
     {"short_help", {"-h"}, Action::Help, ColorMode::Auto, {}, {}},
     {"version", {"f", "--version"}, Action::Version, ColorMode::Auto, {}, "f"},
+    {"list_abbreviations", {"--list-abbreviations", "--abbreviations", "a.txt"},
+     Action::ListAbbreviations, ColorMode::Auto, "a.txt", {}},
 };
 
 class CommandLineTable : public ::testing::TestWithParam<ParseCase> {};
@@ -71,10 +75,22 @@ const UsageCase kUsageCases[] = {
     {"two_files", {"a", "-"}, "only one input file may be given ('a' and '-')"},
     {"bad_colour", {"--color=sometimes"},
      "invalid value 'sometimes' for --color: use auto, always or never"},
-    {"colour_without_value", {"--color"},
-     "option '--color' needs a value: --color=auto, always or never"},
     {"abbreviations_without_file", {"f", "--abbreviations"},
      "option '--abbreviations' needs a file name"},
+    {"bad_format", {"--format=xml"},
+     "invalid value 'xml' for --format: use report, jsonl, tsv, sentences, html, rtf or stats"},
+    {"format_without_value", {"--format"},
+     "option '--format' needs a value: report, jsonl, tsv, sentences, html, rtf or stats"},
+    {"empty_format", {"--format="},
+     "invalid value '' for --format: use report, jsonl, tsv, sentences, html, rtf or stats"},
+    // Quoted arguments are shown by the display rule: no escape sequence, no second line.
+    {"hostile_unknown_option", {"--x\x1b]0;PWNED\x07\x1b[2J\nclausemill-report: fake"},
+     "unknown option '--x\u241b]0;PWNED\u2407\u241b[2J\u240aclausemill-report: fake'"},
+    {"hostile_two_files", {"a\u202e\r", "b\nc"},
+     "only one input file may be given ('a\ufffd\u240d' and 'b\u240ac')"},
+    {"hostile_format_value", {"--format=\x9b" "31m"},
+     "invalid value '\ufffd31m' for --format: use report, jsonl, tsv, sentences, html, rtf or "
+     "stats"},
 };
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
@@ -91,6 +107,60 @@ TEST_P(UsageErrors, AreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrors, ::testing::ValuesIn(kUsageCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    OutputFormat format;
+    std::optional<std::string> abbreviations;
+    bool builtin;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+const FormatCase kFormatCases[] = {
+    {"default_is_the_report", {"f"}, OutputFormat::Report, {}, false},
+    {"with_equals", {"--format=jsonl"}, OutputFormat::JsonLines, {}, false},
+    {"two_words", {"--format", "tsv", "f"}, OutputFormat::Tsv, {}, false},
+    {"later_wins", {"--format=html", "--format", "rtf"}, OutputFormat::Rtf, {}, false},
+    {"every_name", {"--format=sentences"}, OutputFormat::Sentences, {}, false},
+    {"stats", {"--format=stats"}, OutputFormat::Stats, {}, false},
+    {"builtin_list", {"--builtin-abbreviations"}, OutputFormat::Report, {}, true},
+    {"file_after_builtin_wins", {"--builtin-abbreviations", "--abbreviations=a"},
+     OutputFormat::Report, "a", false},
+    {"builtin_after_file_wins", {"--abbreviations", "a", "--builtin-abbreviations"},
+     OutputFormat::Report, {}, true},
+};
+
+class FormatOptions : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatOptions, Read) {
+    const FormatCase& c = GetParam();
+    const CommandLine command = ParseCommandLine(c.arguments);
+    EXPECT_EQ(command.format, c.format);
+    EXPECT_EQ(command.abbreviationFile, c.abbreviations);
+    EXPECT_EQ(command.builtinAbbreviations, c.builtin);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, FormatOptions, ::testing::ValuesIn(kFormatCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CommandLine, HelpListsEveryFormatAndOption) {
+    const std::string help = HelpText();
+    for (const std::string_view name : OutputFormatNames) {
+        EXPECT_NE(help.find("  " + std::string(name) + " "), std::string::npos) << name;
+    }
+    for (const char* option : {"--format=FORMAT", "--builtin-abbreviations",
+                               "--list-abbreviations", "--color[=WHEN]"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    std::size_t lineStart = 0;
+    while (lineStart < help.size()) {
+        const std::size_t end = help.find('\n', lineStart);
+        EXPECT_LE(end - lineStart, 93u) << help.substr(lineStart, end - lineStart);
+        lineStart = end + 1;
+    }
+}
 
 TEST(CommandLine, ColourOnlyWhereItIsWanted) {
     // mode, standard output a terminal, NO_COLOR, TERM

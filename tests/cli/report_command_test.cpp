@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,12 +12,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
@@ -44,6 +47,7 @@ struct Invocation {
     std::vector<std::string> environment = {"TERM=xterm"};
     fs::path folder = ".";                      // working directory
     bool onTerminal = false;                    // standard output a pseudo-terminal
+    bool inputOnTerminal = false;               // standard input a pseudo-terminal
     std::string stdinPath = {};                 // instead of input
     std::string stdoutPath = {};                // instead of a file read back
 };
@@ -74,6 +78,19 @@ fs::path freshFolder() {
     return folder;
 }
 
+/// Writes bytes into a FIFO once a reader has opened it, giving up after ten seconds: a
+/// program that does not read the FIFO then fails the test instead of hanging it.
+void writeWhenRead(const std::filesystem::path& fifo, std::string_view bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
 Result run(const Invocation& call) {
     const fs::path scratch = fs::absolute(testName() + ".io");
     fs::create_directories(scratch);
@@ -94,10 +111,22 @@ Result run(const Invocation& call) {
         ADD_FAILURE() << "openpty failed";
         return {};
     }
+    int inputMaster = -1, inputSlave = -1;
+    if (call.inputOnTerminal &&
+        openpty(&inputMaster, &inputSlave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty failed";
+        return {};
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string stdinPath = call.stdinPath.empty() ? in.string() : call.stdinPath;
-    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    if (call.inputOnTerminal) {
+        posix_spawn_file_actions_adddup2(&actions, inputSlave, 0);
+        posix_spawn_file_actions_addclose(&actions, inputMaster);
+        posix_spawn_file_actions_addclose(&actions, inputSlave);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    }
     if (call.onTerminal) {
         posix_spawn_file_actions_adddup2(&actions, slave, 1);
         posix_spawn_file_actions_addclose(&actions, master);
@@ -130,6 +159,10 @@ Result run(const Invocation& call) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (call.inputOnTerminal) {
+        close(inputSlave);
+        close(inputMaster);
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (!call.onTerminal && call.stdoutPath.empty()) result.out = readFile(out);
     result.err = readFile(err);
@@ -145,15 +178,16 @@ std::vector<testing_support::ShownLine> memoryReport(std::string_view text,
 }
 
 // Window and command line cannot drift apart: the sample through the program is the
-// in-memory pane's report, line for line and colour for colour.
+// in-memory pane's report, line for line and colour for colour. Without FILE the program
+// reads the sample only when standard input is a terminal.
 TEST(ReportCommand, SampleTextIsTheMemoryPanesReport) {
-    const Result coloured = run({.arguments = {"--color=always"}});
+    const Result coloured = run({.arguments = {"--color=always"}, .inputOnTerminal = true});
     EXPECT_EQ(coloured.exitCode, 0);
     EXPECT_EQ(coloured.err, "");
     EXPECT_EQ(ReadShownReport(coloured.out, true),
               memoryReport(SampleText(), BuiltInAbbreviations(), true));
 
-    const Result plain = run({.arguments = {"--color=never"}});
+    const Result plain = run({.arguments = {"--color=never"}, .inputOnTerminal = true});
     EXPECT_EQ(ReadShownReport(plain.out, false),
               memoryReport(SampleText(), BuiltInAbbreviations(), false));
 }
@@ -253,8 +287,9 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 const std::string kTryHelp = "clausemill-report: try 'clausemill-report --help'\n";
 
 const ErrorCase kErrorCases[] = {
-    {"missing_file", {"missing.txt"}, 1, "clausemill-report: Cannot open file missing.txt\n"},
-    {"folder_as_file", {"."}, 1, "clausemill-report: Cannot open file .\n"},
+    {"missing_file", {"missing.txt"}, 1,
+     "clausemill-report: Cannot open file missing.txt: No such file or directory\n"},
+    {"folder_as_file", {"."}, 1, "clausemill-report: Cannot open file .: Is a directory\n"},
     {"missing_abbreviation_file", {"--abbreviations", "none.txt"}, 1,
      "clausemill-report: Cannot open file none.txt\n"},
     {"unknown_option", {"--verbose"}, 2,
@@ -299,6 +334,134 @@ TEST(ReportCommand, HelpAndVersion) {
     const Result version = run({.arguments = {"--version"}});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "clausemill-report 2.0\n");
+}
+
+// Where the text comes from: FILE, "-", /dev/stdin, a FIFO, or standard input when no FILE is
+// given and standard input is no terminal (the harness gives it a regular file).
+TEST(ReportCommand, InputComesFromFileStandardInputOrAStream) {
+    const fs::path folder = freshFolder();
+    writeFile(folder / "text.txt", "Dr. Who left.");
+    const std::string expected = run({.arguments = {"text.txt"}, .folder = folder}).out;
+    ASSERT_NE(expected.find("               Dr.  \n"), std::string::npos) << expected;
+    struct Row {
+        const char* name;
+        Invocation call;
+    };
+    const Row rows[] = {
+        {"no_file_reads_standard_input", {.input = "Dr. Who left.", .folder = folder}},
+        {"dash", {.arguments = {"-"}, .input = "Dr. Who left.", .folder = folder}},
+        {"dev_stdin", {.arguments = {"/dev/stdin"}, .input = "Dr. Who left.", .folder = folder}},
+        {"dash_wins_over_a_terminal",
+         {.arguments = {"-"}, .folder = folder, .stdinPath = (folder / "text.txt").string()}},
+    };
+    for (const Row& row : rows) {
+        const Result result = run(row.call);
+        EXPECT_EQ(result.exitCode, 0) << row.name << result.err;
+        EXPECT_EQ(result.err, "") << row.name;
+        EXPECT_EQ(result.out, expected) << row.name;
+    }
+    // A FIFO, as process substitution gives one, is waited for and read to its end.
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::thread writer(writeWhenRead, folder / "fifo", "Dr. Who left.");
+    const Result fromFifo = run({.arguments = {"fifo"}, .folder = folder});
+    writer.join();
+    EXPECT_EQ(fromFifo.exitCode, 0) << fromFifo.err;
+    EXPECT_EQ(fromFifo.out, expected);
+}
+
+// A file name, an option or the two-files message can carry escape sequences and line breaks
+// (clausemill-report * passes names someone else chose): standard error gets their symbols,
+// one line per message.
+TEST(ReportCommand, MessagesQuoteHostileInputBySymbols) {
+    const fs::path folder = freshFolder();
+    const std::string name = "x\x1b]0;PWNED\x07\x1b[2J\nclausemill-report: fake\u202e";
+    const std::string shownName =
+        "x\u241b]0;PWNED\u2407\u241b[2J\u240aclausemill-report: fake\ufffd";
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"missing_file", {name}, 1,
+         "clausemill-report: Cannot open file " + shownName + ": No such file or directory\n"},
+        {"missing_abbreviation_file", {"--abbreviations", name}, 1,
+         "clausemill-report: Cannot open file " + shownName + "\n"},
+        {"unknown_option", {"--" + name}, 2,
+         "clausemill-report: unknown option '--" + shownName + "'\n" + kTryHelp},
+        {"two_files", {"a", name}, 2,
+         "clausemill-report: only one input file may be given ('a' and '" + shownName + "')\n" +
+             kTryHelp},
+    };
+    for (const Row& row : rows) {
+        const Result result = run({.arguments = row.arguments, .folder = folder});
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.name;
+        EXPECT_EQ(result.err, row.err) << row.name;
+        EXPECT_EQ(result.out, "") << row.name;
+    }
+}
+
+// The list the parse uses, written sorted as the list sorts, one entry a line, by the
+// display rule.
+TEST(ReportCommand, ListsTheAbbreviationsInUse) {
+    const fs::path folder = freshFolder();
+    std::string builtIns;
+    const AbbreviationList list = BuiltInAbbreviations();
+    for (std::int32_t k = 0; k < list.Count(); ++k) builtIns += list[k] + "\n";
+    const Result plain = run({.arguments = {"--list-abbreviations"}, .folder = folder});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, builtIns);
+
+    writeFile(folder / "Abbrev1.txt", "Prof.\r\nb.\r\na.m.\r\nA.D.\r\n");
+    EXPECT_EQ(run({.arguments = {"--list-abbreviations"}, .folder = folder}).out,
+              "A.D.\na.m.\nb.\nProf.\n");
+    EXPECT_EQ(run({.arguments = {"--list-abbreviations", "--builtin-abbreviations"},
+                   .folder = folder})
+                  .out,
+              builtIns);
+    writeFile(folder / "odd.txt", "z\x1b[2J.\n\u202eq.\n\tt.\n");
+    EXPECT_EQ(run({.arguments = {"--abbreviations=odd.txt", "--list-abbreviations"},
+                   .folder = folder})
+                  .out,
+              "\tt.\nz\u241b[2J.\n\ufffdq.\n");
+}
+
+// --builtin-abbreviations ignores Abbrev1.txt; the statistics name the list's source.
+TEST(ReportCommand, BuiltInListAndItsSource) {
+    const fs::path folder = freshFolder();
+    writeFile(folder / "Abbrev1.txt", "Prof.\n");
+    writeFile(folder / "mine.txt", "Prof.\nDr.\n");
+    const std::string input = "Ask Prof. Plum.";
+    auto sourceLines = [&](std::vector<std::string> arguments) {
+        arguments.push_back("--format=stats");
+        const std::string out = run({.arguments = arguments, .input = input, .folder = folder}).out;
+        const std::size_t sentences = out.find("sentences: ");
+        return out.substr(sentences, out.find('\n', sentences) - sentences) + "|" +
+               out.substr(out.find("abbreviation_source"));
+    };
+    EXPECT_EQ(sourceLines({}),
+              "sentences: 1|abbreviation_source: Abbrev1.txt\nabbreviation_entries: 1\n");
+    EXPECT_EQ(sourceLines({"--builtin-abbreviations"}),
+              "sentences: 2|abbreviation_source: built-in\nabbreviation_entries: 27\n");
+    EXPECT_EQ(sourceLines({"--abbreviations", "mine.txt"}),
+              "sentences: 1|abbreviation_source: mine.txt\nabbreviation_entries: 2\n");
+}
+
+// Colour is the report's: no other format carries an escape sequence, whatever --color says.
+TEST(ReportCommand, ColourAppliesToTheReportOnly) {
+    for (const char* format : {"jsonl", "tsv", "sentences", "html", "rtf", "stats"}) {
+        for (const char* colour : {"--color", "--color=always"}) {
+            const Result result =
+                run({.arguments = {std::string("--format=") + format, colour, "-"},
+                     .input = "Dr. Who, I presume?",
+                     .onTerminal = true});
+            EXPECT_EQ(result.exitCode, 0) << format;
+            EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << format << colour;
+        }
+    }
+    const Result report = run({.arguments = {"--color", "-"}, .input = "Dr. Who, I presume?"});
+    EXPECT_NE(report.out.find("\x1b[32m"), std::string::npos) << report.out;
 }
 
 // A text must not be able to drive the terminal: what reaches standard output is the report's

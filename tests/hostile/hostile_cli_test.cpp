@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -38,6 +41,19 @@ constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Writes bytes into a FIFO once a reader has opened it, giving up after ten seconds: a
+/// program that does not read the FIFO then fails the test instead of hanging it.
+void writeWhenRead(const std::filesystem::path& fifo, std::string_view bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
 }
 
 class HostileCliTest : public ::testing::Test {
@@ -112,21 +128,43 @@ private:
 };
 
 // Unreadable paths, as the text and as the abbreviation file. The program never blocks on a
-// FIFO without a writer (the test would hang there).
+// FIFO without a writer as the abbreviation file (the test would hang there); the text is
+// read from a FIFO as a filter reads it (see FifoAsTheTextIsReadAsAStream). The text's
+// messages give the system's reason.
 TEST_F(HostileCliTest, UnreadablePathsExitOneWithCannotOpen) {
     fs::create_directory(path("a directory"));
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     const fs::path text = write("text.txt", "Fine text.");
     for (const char* name : {"a directory", "pipe", "never there.txt"}) {
         const std::string file = path(name).string();
-        for (const std::vector<std::string>& arguments :
-             {std::vector<std::string>{file}, {"--abbreviations", file, text.string()}}) {
-            const Result result = run(arguments);
-            EXPECT_EQ(result.exitCode, 1) << name;
-            EXPECT_EQ(result.err, "clausemill-report: Cannot open file " + file + "\n") << name;
-            EXPECT_EQ(result.outSize, 0u) << name;
-        }
+        const Result result = run({"--abbreviations", file, text.string()});
+        EXPECT_EQ(result.exitCode, 1) << name;
+        EXPECT_EQ(result.err, "clausemill-report: Cannot open file " + file + "\n") << name;
+        EXPECT_EQ(result.outSize, 0u) << name;
     }
+    const struct {
+        const char* name;
+        const char* reason;
+    } texts[] = {{"a directory", "Is a directory"}, {"never there.txt", "No such file or directory"}};
+    for (const auto& row : texts) {
+        const std::string file = path(row.name).string();
+        const Result result = run({file});
+        EXPECT_EQ(result.exitCode, 1) << row.name;
+        EXPECT_EQ(result.err, "clausemill-report: Cannot open file " + file + ": " + row.reason + "\n")
+            << row.name;
+        EXPECT_EQ(result.outSize, 0u) << row.name;
+    }
+}
+
+// A FIFO as the text waits for its writer and is read to its end, like a pipe.
+TEST_F(HostileCliTest, FifoAsTheTextIsReadAsAStream) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    std::thread writer(writeWhenRead, path("pipe"), "Mr. Plum\nleft.");
+    const Result result = run({path("pipe").string()});
+    writer.join();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, reportOfText("Mr. Plum\r\nleft.").out);
 }
 
 // Files that are not plain UTF-8 text give the report of their decoded text.

@@ -1,0 +1,301 @@
+#pragma once
+// What the renderings share to write their output fast: numbers, literals and short plain
+// texts written straight to their place, and a buffer that hands lines to the output string
+// in batches. The reasons are measured ones; see docs/performance.md, "Command-line formats".
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace clausemill {
+
+inline void AppendDecimal(std::string& out, std::int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+namespace output_text_detail {
+
+inline constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline void writePair(char* p, std::uint64_t pair) {
+    p[0] = kPairs[2 * pair];
+    p[1] = kPairs[2 * pair + 1];
+}
+
+/// The number of decimal digits of value: an estimate from its bit length, corrected by one
+/// comparison (a loop of multiplications by 10 is a chain of dependent steps).
+inline int decimalDigits(std::uint64_t value) {
+    static constexpr std::uint64_t kPowers[] = {
+        0,  // so that 0 has one digit
+        10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
+        1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+        100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+        1000000000000000000ULL, 10000000000000000000ULL};
+    const int estimate = (64 - std::countl_zero(value | 1)) * 1233 >> 12;  // log10 of 2^bits
+    return estimate + 1 - (value < kPowers[estimate]);
+}
+
+}  // namespace output_text_detail
+
+/// Writes number at p and returns the position after it; p has room for 20 characters.
+/// Inlined, with the digits written straight to their places four at a time (two
+/// independent pairs), since a JSON line holds five numbers: std::to_chars is a call per
+/// number and a chain of divisions by 100.
+inline char* WriteDecimal(char* p, std::int64_t number) {
+    using namespace output_text_detail;
+    if (number < 0) return std::to_chars(p, p + 20, number).ptr;  // no offset or count is
+    auto value = static_cast<std::uint64_t>(number);
+    char* const end = p + decimalDigits(value);
+    char* q = end;
+    while (value >= 10000) {
+        const std::uint64_t four = value % 10000;
+        value /= 10000;
+        q -= 4;
+        writePair(q, four / 100);
+        writePair(q + 2, four % 100);
+    }
+    if (value >= 100) {
+        writePair(q - 2, value % 100);
+        value /= 100;
+        q -= 2;
+    }
+    if (value >= 10) {
+        writePair(q - 2, value);
+    } else {
+        q[-1] = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+/// A number written on line after line, mostly unchanged (a paragraph or sentence number) or
+/// equal to the one written last (a word's start is the previous word's end): its digits are
+/// made once per value, in two 64-bit words, and stored from them, so p needs room for 16
+/// bytes. Whole words matter: bytes stored one by one and loaded back as a word stall the load.
+class RepeatedDecimal {
+public:
+    char* Write(char* p, std::int64_t value) {
+        if (value != value_) {
+            // A word's end is its start plus a few characters: mostly only the last two
+            // digits change, and they are rewritten in place.
+            if (value_ >= 10 && length_ <= 16 && value > value_ && value - value_ < 100 &&
+                addToLastPair(value - value_)) {
+                value_ = value;
+            } else {
+                make(value);
+            }
+        }
+        if (length_ > 16) return WriteDecimal(p, value);
+        std::memcpy(p, &high_, 8);
+        if (length_ > 8) std::memcpy(p + (length_ - 8), &low_, 8);
+        return p + length_;
+    }
+
+private:
+    // Eight ASCII digits of x < 10^8, the first in the lowest byte: split in halves of four
+    // digits, then pairs, then single digits, each step on all lanes of the word at once.
+    static std::uint64_t eightDigits(std::uint64_t x) {
+        const std::uint64_t halves = (x / 10000) | ((x % 10000) << 32);
+        const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+        const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+        const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+        const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+        return digits + 0x3030303030303030ULL;
+    }
+
+    [[gnu::noinline]] void make(std::int64_t value) {
+        value_ = value;
+        if (value < 0) {
+            length_ = 17;  // written by WriteDecimal
+            return;
+        }
+        const auto v = static_cast<std::uint64_t>(value);
+        length_ = static_cast<std::size_t>(output_text_detail::decimalDigits(v));
+        if (length_ > 16) return;
+        // The leading zeros are shifted out of the word that holds the first digit.
+        if (length_ <= 8) {
+            high_ = eightDigits(v) >> (8 * (8 - length_));
+        } else {
+            high_ = eightDigits(v / 100000000) >> (8 * (16 - length_));
+            low_ = eightDigits(v % 100000000);
+        }
+    }
+
+    // Adds delta (< 100) to the digits when only the last two change; false when it carries.
+    bool addToLastPair(std::int64_t delta) {
+        std::uint64_t& word = length_ > 8 ? low_ : high_;
+        const int shift = 8 * (static_cast<int>(length_ > 8 ? 8 : length_) - 2);
+        const auto tens = static_cast<std::int64_t>((word >> shift) & 0xFF) - '0';
+        const auto ones = static_cast<std::int64_t>((word >> (shift + 8)) & 0xFF) - '0';
+        const std::int64_t sum = tens * 10 + ones + delta;
+        if (sum >= 100) return false;
+        const auto* digits = reinterpret_cast<const unsigned char*>(output_text_detail::kPairs) +
+                             2 * sum;
+        const std::uint64_t pair = std::uint64_t{digits[0]} | (std::uint64_t{digits[1]} << 8);
+        word = (word & ~(std::uint64_t{0xFFFF} << shift)) | (pair << shift);
+        return true;
+    }
+
+    std::int64_t value_ = -1;
+    std::size_t length_ = 0;
+    std::uint64_t high_ = 0;  // the first digits, up to eight
+    std::uint64_t low_ = 0;   // the last eight, when there are more than eight
+};
+
+/// Writes value as `digits` lower-case hexadecimal digits, leading zeros included.
+inline char* WriteHex(char* p, std::uint32_t value, int digits) {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *p++ = kHex[(value >> shift) & 0xF];
+    return p;
+}
+
+/// Writes a string literal, its terminating NUL left out: a copy of constant size, which the
+/// compiler makes a few wide moves.
+template <std::size_t N>
+inline char* WriteLiteral(char* p, const char (&literal)[N]) {
+    std::memcpy(p, literal, N - 1);
+    return p + (N - 1);
+}
+
+/// Writes text: for the report's constant line beginnings, whose size the compiler knows.
+inline char* WriteText(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+/// Writes c in UTF-8; c must be a scalar value.
+inline char* WriteUtf8(char* p, char32_t c) {
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
+namespace output_text_detail {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+/// The high bit of each byte of word that is zero; exact for the question "any?".
+constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighs; }
+
+/// The first n bytes of word (n <= 8, little-endian), the others made a harmless 'a'.
+constexpr std::uint64_t firstBytes(std::uint64_t word, std::size_t n) {
+    const std::uint64_t kept = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    return (word & kept) | (kOnes * 'a' & ~kept);
+}
+
+}  // namespace output_text_detail
+
+/// Copies text to p as it is when it is at most 16 bytes of printable ASCII none of which is
+/// one of Specials, and returns the position after it; returns nullptr, having written nothing
+/// that counts, otherwise. Words and delimiter runs are mostly that, and eight bytes are
+/// tested and copied at once instead of one by one. text must be followed by readable bytes
+/// up to at least 16 in all (the rest of the text), and p have room for 16.
+template <char... Specials>
+inline char* WritePlainShort(char* p, std::string_view text, std::size_t readable) {
+    using namespace output_text_detail;
+    const std::size_t n = text.size();
+    if (n > 16 || readable < 16) return nullptr;
+    std::uint64_t words[2];
+    std::memcpy(words, text.data(), 16);
+    const std::uint64_t first = firstBytes(words[0], n);
+    const std::uint64_t second = firstBytes(words[1], n > 8 ? n - 8 : 0);
+    // Below 0x20, or 0x7F and above; then each special byte. Each word on its own: a loop over
+    // the two would store them and load them back as one, which stalls.
+    auto badBytes = [](std::uint64_t word) {
+        std::uint64_t bad = ((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word);
+        ((bad |= zeroBytes(word ^ (kOnes * static_cast<unsigned char>(Specials)))), ...);
+        return bad & kHighs;
+    };
+    if ((badBytes(first) | badBytes(second)) != 0) return nullptr;
+    std::memcpy(p, words, 16);
+    return p + n;
+}
+
+/// The code points of text, which must be followed by readable bytes up to 16 in all: sixteen
+/// bytes at once when they are ASCII, as words with their runs mostly are.
+inline std::int64_t CountCodePointsShort(std::string_view text, std::size_t readable) {
+    using namespace output_text_detail;
+    const std::size_t n = text.size();
+    if (n <= 16 && readable >= 16) {
+        std::uint64_t first, second;
+        std::memcpy(&first, text.data(), 8);
+        std::memcpy(&second, text.data() + 8, 8);
+        if (((firstBytes(first, n) | firstBytes(second, n > 8 ? n - 8 : 0)) & kHighs) == 0) {
+            return static_cast<std::int64_t>(n);
+        }
+    }
+    std::int64_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+/// Writes an output string a batch at a time: Room gives space for the next line, the caller
+/// writes there and Commits where it stopped, and Finish appends what is left. Lines go to a
+/// small buffer first and into the string 16 KiB at a time: growing the string for each line
+/// would zero-fill it before it is written (twice the stores), and copying each line on its
+/// own would reload bytes just stored one by one, which stalls. A line longer than the buffer
+/// is written into the string directly.
+class OutputCursor {
+public:
+    explicit OutputCursor(std::string& out) : out_(out) {}
+    OutputCursor(const OutputCursor&) = delete;
+    OutputCursor& operator=(const OutputCursor&) = delete;
+
+    /// Room for at least bytes bytes; valid until the next Commit.
+    char* Room(std::size_t bytes) {
+        if (bytes <= sizeof buffer_ - used_) return buffer_ + used_;
+        return longRoom(bytes);
+    }
+    /// The bytes up to end, inside the last Room, are written.
+    void Commit(const char* end) {
+        if (direct_) {
+            out_.resize(static_cast<std::size_t>(end - out_.data()));
+            direct_ = false;
+        } else {
+            used_ = static_cast<std::size_t>(end - buffer_);
+        }
+    }
+    /// Appends what is held to the string; call it before the string is used.
+    void Finish() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+private:
+    char* longRoom(std::size_t bytes) {
+        Finish();
+        if (bytes <= sizeof buffer_) return buffer_;
+        direct_ = true;
+        const std::size_t at = out_.size();
+        out_.resize(at + bytes);
+        return out_.data() + at;
+    }
+
+    std::string& out_;
+    std::size_t used_ = 0;
+    bool direct_ = false;  // the last Room lies in the string itself
+    char buffer_[16 * 1024];
+};
+
+}  // namespace clausemill

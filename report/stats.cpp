@@ -1,0 +1,67 @@
+#include "report/stats.h"
+
+#include <charconv>
+
+#include "report/display_rule.h"
+#include "report/output_text.h"
+
+namespace clausemill {
+
+namespace {
+
+void appendNumber(std::string& out, double value, bool fixedTwoDecimals) {
+    char digits[64];
+    const auto result = fixedTwoDecimals
+                            ? std::to_chars(digits, digits + sizeof digits, value,
+                                            std::chars_format::fixed, 2)
+                            : std::to_chars(digits, digits + sizeof digits, value,
+                                            std::chars_format::fixed);
+    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+class Stats final : public Rendering {
+public:
+    Stats(std::string source, std::int64_t entries)
+        : source_(std::move(source)), entries_(entries) {}
+
+    void Begin(std::string&) override {}
+    void Piece(const PieceContext&, std::string_view, std::span<const WordRecord>,
+               std::string&) const override {}
+
+    void End(const ParseSummary& summary, std::string& out) override {
+        auto line = [&out](std::string_view key) { out.append(key).append(": "); };
+        line("paragraphs");
+        AppendDecimal(out, summary.Paragraphs());
+        line("\nsentences");
+        AppendDecimal(out, summary.Sentences());
+        line("\nwords");
+        AppendDecimal(out, summary.Words());
+        line("\ncharacters");
+        AppendDecimal(out, summary.Characters());
+        line("\nwords_per_sentence_mean");
+        appendNumber(out, summary.MeanWordsPerSentence(), true);
+        line("\nwords_per_sentence_median");
+        // A whole number or a half: the shortest fixed form is exact ("12", "12.5").
+        appendNumber(out, summary.MedianWordsPerSentence(), false);
+        line("\nwords_per_sentence_longest");
+        AppendDecimal(out, summary.LongestSentence());
+        line("\nabbreviation_source");
+        AppendDisplayed(out, source_);
+        line("\nabbreviation_entries");
+        AppendDecimal(out, entries_);
+        out.push_back('\n');
+    }
+
+private:
+    std::string source_;
+    std::int64_t entries_;
+};
+
+}  // namespace
+
+std::unique_ptr<Rendering> MakeStatsRendering(std::string abbreviationSource,
+                                               std::int64_t abbreviationEntries) {
+    return std::make_unique<Stats>(std::move(abbreviationSource), abbreviationEntries);
+}
+
+}  // namespace clausemill
