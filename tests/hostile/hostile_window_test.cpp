@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "report/memory_report_pane.h"
 #include "report/parse_run.h"
 #include "report/sample_text.h"
+#include "ui/abbreviation_dialog.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
@@ -294,6 +296,23 @@ TEST_F(HostileWindowTest, MillionLineAbbreviationFileLoadsAndIsUsed) {
     EXPECT_NE(report.find("               Ab123456.  \r\n"), std::string_view::npos);
     EXPECT_NE(report.find("               Ab7.  \r\n"), std::string_view::npos);
     EXPECT_EQ(report.find("Sentence number 2\r\n               and"), std::string_view::npos);
+}
+
+// The list editor shows a million entries and searches them.
+TEST_F(HostileWindowTest, MillionEntryListOpensInTheEditorAndIsSearched) {
+    TForm1 form;
+    std::string lines;
+    for (int i = 999'999; i >= 0; --i) lines += "Ab" + std::to_string(i) + ".\n";
+    loadList(form, write("million.txt", lines));
+    ASSERT_TRUE(dialogs.boxes.empty());
+    AbbreviationDialog dialog(form.abbreviationsInUse());
+    EXPECT_EQ(dialog.shownEntries().size(), 1'000'000);
+    dialog.filterEdit()->setText(QStringLiteral("ab12345"));
+    QStringList expected{QStringLiteral("Ab12345.")};
+    for (int digit = 0; digit <= 9; ++digit) expected << QStringLiteral("Ab12345%1.").arg(digit);
+    EXPECT_EQ(dialog.shownEntries(), expected);
+    EXPECT_EQ(dialog.lines().size(), 1'000'000u);
+    EXPECT_EQ(dialog.lines().front(), "Ab999999.") << "in the file's order";
 }
 
 // An entry of 1 MB is kept whole and matched whole.
