@@ -140,7 +140,16 @@ void ReportView::reportChanged() {
     emit selectionChanged();
 }
 
+// A rewritten model drops the selection; the queries that cannot refresh (they are const)
+// answer as the refresh will.
+std::pair<std::int64_t, std::int64_t> ReportView::selection() const {
+    if (!stale_) return {anchor_, caret_};
+    const std::int64_t caret = std::clamp<std::int64_t>(pane_->Caret(), 0, pane_->TextLength());
+    return {caret, caret};
+}
+
 QString ReportView::selectedText() const {
+    if (!hasSelection()) return {};
     const std::int64_t length = pane_->TextLength();
     const auto from = std::clamp<std::int64_t>(std::min(anchor_, caret_), 0, length);
     const auto to = std::clamp<std::int64_t>(std::max(anchor_, caret_), 0, length);
@@ -149,7 +158,7 @@ QString ReportView::selectedText() const {
     return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
 }
 
-bool ReportView::hasSelection() const { return anchor_ != caret_; }
+bool ReportView::hasSelection() const { return !stale_ && anchor_ != caret_; }
 
 void ReportView::selectAll() {
     ensureCurrent();

@@ -46,8 +46,9 @@ public:
     QString selectedText() const;
     bool hasSelection() const;
 
-    /// The selection's two ends as byte positions: the anchor that stays and the caret.
-    std::pair<std::int64_t, std::int64_t> selection() const { return {anchor_, caret_}; }
+    /// The selection's two ends as byte positions: the anchor that stays and the caret. After
+    /// a rewrite of the model, and until the view refreshes, none: both at the model's caret.
+    std::pair<std::int64_t, std::int64_t> selection() const;
     /// Selects from anchor to caret (byte positions, clamped to the text) and scrolls the
     /// caret into view.
     void setSelection(std::int64_t anchor, std::int64_t caret);
