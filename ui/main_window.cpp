@@ -75,7 +75,12 @@ TForm1::TForm1(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapac
     RunCommand(this, [this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+// The panes are destroyed after this destructor, when the window is only a QWidget: their
+// signals must no longer reach it.
+TForm1::~TForm1() {
+    Memo1->document()->disconnect(this);
+    OutText->disconnect(this);
+}
 
 void TForm1::setPathPrompt(PathPrompt prompt) { pathPrompt_ = std::move(prompt); }
 
