@@ -1,0 +1,296 @@
+// Inputs no in-memory reading could take, for clausemill-report as a child process: endless
+// and huge streams of NULs, a sparse file of 64 GiB, a text past the 32-bit positions of one
+// parse, a 4 GiB stream in bounded memory, and the 100 MiB corpus streamed in every format
+// against the whole text rendered at once. Labelled "big": they take seconds, not
+// milliseconds, and are left out of the sanitizer run.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "parsing/abbreviation_list.h"
+#include "parsing/text_file.h"
+#include "report/rendering.h"
+
+extern char** environ;
+
+namespace clausemill {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string out;             // the first kKept bytes of standard output
+    std::uint64_t outSize = 0;   // all of it
+    std::uint64_t outHash = 0;   // FNV-1a of all of it
+    std::string err;
+    double peakMib = 0;          // the child's largest resident set
+};
+
+constexpr std::size_t kKept = 1 << 20;
+
+std::uint64_t fnv(std::uint64_t hash, std::string_view bytes) {
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return hash;
+}
+constexpr std::uint64_t kFnvStart = 0xcbf29ce484222325ULL;
+
+/// Runs clausemill-report with arguments; standard input is stdinPath, or a pipe that feed
+/// writes into from another thread (feed gets the write end and closes nothing).
+Result run(std::vector<std::string> arguments, const std::string& stdinPath,
+           const std::function<void(int)>& feed = {}) {
+    arguments.insert(arguments.begin(), CLAUSEMILL_REPORT_EXE);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int out[2], err[2], in[2] = {-1, -1};
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (feed) {
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    Result result;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return result;
+    }
+    std::thread feeder;
+    if (feed) {
+        ::close(in[0]);
+        feeder = std::thread([&feed, fd = in[1]] {
+            feed(fd);
+            ::close(fd);
+        });
+    }
+    std::thread errors([&result, fd = err[0]] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) result.err.append(buffer, static_cast<std::size_t>(n));
+    });
+    result.outHash = kFnvStart;
+    std::vector<char> buffer(1 << 20);
+    for (ssize_t n; (n = ::read(out[0], buffer.data(), buffer.size())) > 0;) {
+        const std::string_view got(buffer.data(), static_cast<std::size_t>(n));
+        result.outHash = fnv(result.outHash, got);
+        result.outSize += got.size();
+        if (result.out.size() < kKept) result.out.append(got.substr(0, kKept - result.out.size()));
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    if (feeder.joinable()) feeder.join();
+    errors.join();
+    ::close(out[0]);
+    ::close(err[0]);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peakMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return result;
+}
+
+/// Writes bytes to fd times times, until the reader goes.
+void writeRepeated(int fd, std::string_view bytes, std::uint64_t times) {
+    for (std::uint64_t k = 0; k < times; ++k) {
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n <= 0) return;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+}
+
+std::map<std::string, std::string> statsOf(std::string_view out) {
+    std::map<std::string, std::string> stats;
+    while (!out.empty()) {
+        const std::size_t end = std::min(out.find('\n'), out.size());
+        const std::string_view line = out.substr(0, end);
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string_view::npos) {
+            stats[std::string(line.substr(0, colon))] = std::string(line.substr(colon + 2));
+        }
+        out.remove_prefix(std::min(end + 1, out.size()));
+    }
+    return stats;
+}
+
+std::int64_t number(const std::map<std::string, std::string>& stats, const std::string& key) {
+    const auto it = stats.find(key);
+    EXPECT_NE(it, stats.end()) << key;
+    return it == stats.end() ? -1 : std::stoll(it->second);
+}
+
+class BigInputTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "clausemill-big-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path write(std::string_view name, std::string_view bytes) const {
+        const fs::path file = dir_ / name;
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        return file;
+    }
+    fs::path dir_;
+};
+
+const std::string kEmptyReport = "Paragraph number 1\n     Sentence number 1\n";
+
+// The text ends at its first NUL: an endless stream of them is the empty report at once, a
+// sparse 64 GiB file the report of what precedes its zeros.
+TEST_F(BigInputTest, NulsEndTheTextAtOnce) {
+    const Result endless = run({"--color=never"}, "/dev/zero");
+    EXPECT_EQ(endless.exitCode, 0) << endless.err;
+    EXPECT_EQ(endless.out, kEmptyReport);
+
+    const Result named = run({"--color=never", "/dev/zero"}, "/dev/null");
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(named.out, kEmptyReport);
+
+    const fs::path sparse = write("sparse.txt", "Hello.\r\n");
+    std::error_code error;
+    fs::resize_file(sparse, std::uintmax_t{64} << 30, error);
+    if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
+    const Result huge = run({"--color=never", sparse.string()}, "/dev/null");
+    EXPECT_EQ(huge.exitCode, 0) << huge.err;
+    EXPECT_EQ(huge.out, "Paragraph number 1\n     Sentence number 1\n               Hello  .\n"
+                        "     Sentence number 2\n");
+    EXPECT_LT(huge.peakMib, 64);
+}
+
+// Past 2^31 bytes one parse's positions would overflow: the text is parsed exactly in pieces.
+TEST_F(BigInputTest, TextPastTwoGibibytesIsParsedWhole) {
+    constexpr std::uint64_t kWords = (std::uint64_t{1} << 31) / 3 + 100'000;  // "ab " each
+    const Result result = run({"--format=stats", "-"}, "", [](int fd) {
+        std::string block;
+        for (int k = 0; k < (1 << 16); ++k) block += "ab ";
+        writeRepeated(fd, block, kWords / (1 << 16));
+        std::string rest;
+        for (std::uint64_t k = 0; k < kWords % (1 << 16); ++k) rest += "ab ";
+        writeRepeated(fd, rest, 1);
+    });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto stats = statsOf(result.out);
+    EXPECT_EQ(number(stats, "words"), static_cast<std::int64_t>(kWords));
+    EXPECT_EQ(number(stats, "sentences"), 1);
+    EXPECT_EQ(number(stats, "paragraphs"), 1);
+    EXPECT_EQ(number(stats, "characters"), static_cast<std::int64_t>(3 * kWords));
+}
+
+// A stretch that cannot be cut (one word) and is longer than a parse can take: exit 1 with a
+// message that says so, never a report cut short or empty with success.
+TEST_F(BigInputTest, UncuttableStretchPastTwoGibibytesIsAnError) {
+    const Result result = run({"--format=stats", "-"}, "", [](int fd) {
+        const std::string block(1 << 20, 'a');
+        writeRepeated(fd, block, 2049);
+        writeRepeated(fd, ". Done.", 1);
+    });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("clausemill-report: Cannot parse standard input: a stretch"),
+              std::string::npos)
+        << result.err;
+}
+
+std::string corpusBytes() {
+    std::ifstream in(CLAUSEMILL_CORPUS, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// 4 GiB on a pipe, in bounded memory, with the counts of the whole: what one and two copies
+// of the corpus give, carried on to 4,096 copies (the copies join in one paragraph, as the
+// corpus ends in a single line break).
+TEST_F(BigInputTest, FourGibibyteStreamInBoundedMemory) {
+    const std::string corpus = corpusBytes();
+    ASSERT_FALSE(corpus.empty());
+    auto statsOfCopies = [&](std::uint64_t copies) {
+        const Result result = run({"--format=stats", "-"}, "", [&](int fd) {
+            writeRepeated(fd, corpus, copies);
+        });
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return std::make_pair(statsOf(result.out), result.peakMib);
+    };
+    const auto one = statsOfCopies(1).first;
+    const auto two = statsOfCopies(2).first;
+    const auto [many, peak] = statsOfCopies(4096);
+    for (const std::string key : {"paragraphs", "sentences", "words", "characters"}) {
+        const std::int64_t step = number(two, key) - number(one, key);
+        EXPECT_EQ(number(many, key), number(one, key) + 4095 * step) << key;
+    }
+    EXPECT_LE(peak, 256.0);
+    RecordProperty("peak_mib", std::to_string(peak));
+}
+
+// The 100 MiB corpus read as a stream (from a pipe and from a file) gives in every format what
+// the whole text rendered at once gives, byte for byte.
+TEST_F(BigInputTest, StreamedIsTheWholeRenderingInEveryFormat) {
+    const std::string corpus = corpusBytes();
+    std::string bytes;
+    for (int k = 0; k < 100; ++k) bytes += corpus;
+    const fs::path file = write("corpus100.txt", bytes);
+    const std::string decoded = DecodeTextBytes(bytes);
+    const std::string text = NormalizeLineBreaks(decoded);
+    const std::vector<std::int64_t> widened = WidenedLineBreaks(decoded);
+    const AbbreviationList list = BuiltInAbbreviations();
+    for (std::size_t k = 0; k < OutputFormatNames.size(); ++k) {
+        const std::string format(OutputFormatNames[k]);
+        RenderOptions options;
+        options.title = file.string();
+        options.abbreviationSource = "built-in";
+        options.abbreviationCount = list.Count();
+        const auto rendering = MakeRendering(static_cast<OutputFormat>(k), options);
+        std::uint64_t hash = kFnvStart, size = 0;
+        RenderText(text, list, *rendering, widened, [&](std::string_view piece) {
+            hash = fnv(hash, piece);
+            size += piece.size();
+        });
+        const Result fromFile =
+            run({"--color=never", "--builtin-abbreviations", "--format=" + format, file.string()},
+                "/dev/null");
+        EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+        EXPECT_EQ(fromFile.outSize, size) << format << " from the file";
+        EXPECT_EQ(fromFile.outHash, hash) << format << " from the file";
+        if (format == "html" || format == "rtf") continue;  // their title names the input
+        const Result fromPipe =
+            run({"--color=never", "--builtin-abbreviations", "--format=" + format, "-"}, "",
+                [&](int fd) { writeRepeated(fd, bytes, 1); });
+        EXPECT_EQ(fromPipe.exitCode, 0) << fromPipe.err;
+        EXPECT_EQ(fromPipe.outSize, size) << format << " from a pipe";
+        EXPECT_EQ(fromPipe.outHash, hash) << format << " from a pipe";
+    }
+}
+
+}  // namespace
+}  // namespace clausemill
