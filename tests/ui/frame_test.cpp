@@ -21,7 +21,6 @@
 #include <QTextCursor>
 #include <QUrl>
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -330,19 +329,6 @@ TEST_F(FrameTest, HelpMenuOpensTheHomePageAndTellsAboutTheProgram) {
     EXPECT_TRUE(said.contains(QStringLiteral("Clausemill 2.0"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Licence: ")));
     EXPECT_TRUE(said.contains(QString::fromLatin1(qVersion())));
-}
-
-// For the documentation and for looking at: the frame after a parse, CLAUSEMILL_FRAME_SHOT
-// naming the PNG (under xvfb-run with QT_QPA_PLATFORM=xcb for real fonts).
-TEST_F(FrameTest, ScreenshotOfTheFrame) {
-    const char* out = std::getenv("CLAUSEMILL_FRAME_SHOT");
-    if (!out) GTEST_SKIP() << "set CLAUSEMILL_FRAME_SHOT to a PNG path to take it";
-    MainFrame frame;
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    frame.Form1->ParseBtnClick();
-    QTest::qWait(200);
-    EXPECT_TRUE(frame.grab().save(QString::fromLocal8Bit(out), "PNG"));
 }
 
 }  // namespace

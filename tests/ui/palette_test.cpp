@@ -12,8 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTextCursor>
 #include <map>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "frame_fixture.h"
+#include "looks.h"
 #include "ui/credit_label.h"
 #include "ui/main_frame.h"
 #include "ui/main_window.h"
@@ -32,50 +31,8 @@ namespace {
 
 using uitest::FrameTest;
 
-// Fusion with a dark palette, as a dark desktop scheme gives it.
-QPalette darkPalette() {
-    QPalette dark;
-    const QColor window(53, 53, 53), base(42, 42, 42), text(230, 230, 230);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        dark.setColor(group, QPalette::Window, window);
-        dark.setColor(group, QPalette::WindowText, text);
-        dark.setColor(group, QPalette::Base, base);
-        dark.setColor(group, QPalette::AlternateBase, QColor(66, 66, 66));
-        dark.setColor(group, QPalette::Text, text);
-        dark.setColor(group, QPalette::Button, window);
-        dark.setColor(group, QPalette::ButtonText, text);
-        dark.setColor(group, QPalette::ToolTipBase, base);
-        dark.setColor(group, QPalette::ToolTipText, text);
-        dark.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
-        dark.setColor(group, QPalette::HighlightedText, Qt::white);
-        dark.setColor(group, QPalette::Link, QColor(42, 130, 218));
-        dark.setColor(group, QPalette::PlaceholderText, QColor(150, 150, 150));
-    }
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
-    return dark;
-}
-
-// The application's style and palette for one test, put back afterwards.
-class ScopedLook {
-public:
-    ScopedLook(const char* style, const QPalette* palette)
-        : style_(QApplication::style()->name()), palette_(QApplication::palette()) {
-        QApplication::setStyle(QStyleFactory::create(QString::fromLatin1(style)));
-        QApplication::setPalette(palette ? *palette : QApplication::style()->standardPalette());
-    }
-    ~ScopedLook() {
-        QApplication::setStyle(QStyleFactory::create(style_));
-        QApplication::setPalette(palette_);
-    }
-    ScopedLook(const ScopedLook&) = delete;
-    ScopedLook& operator=(const ScopedLook&) = delete;
-
-private:
-    QString style_;
-    QPalette palette_;
-};
+using uitest::DarkPalette;
+using uitest::ScopedLook;
 
 // What a stretch of the painted window holds: its background, the most frequent colour, and
 // the colours painted on it.
@@ -202,7 +159,7 @@ TEST_F(PaletteTest, LightPaletteShowsTheDesignedColoursReadably) {
 }
 
 TEST_F(PaletteTest, DarkPaletteKeepsEveryTextReadable) {
-    const QPalette dark = darkPalette();
+    const QPalette dark = DarkPalette();
     const ScopedLook look("Fusion", &dark);
     MainFrame frame;
     const QImage image = paint(frame);
@@ -226,7 +183,7 @@ TEST_F(PaletteTest, DarkPaletteKeepsEveryTextReadable) {
 
 // Selected text, and the find bar's marks, in both palettes.
 TEST_F(PaletteTest, SelectionsAndMarksAreReadableInBothPalettes) {
-    const QPalette dark = darkPalette();
+    const QPalette dark = DarkPalette();
     for (const QPalette* palette : {static_cast<const QPalette*>(nullptr), &dark}) {
         SCOPED_TRACE(palette ? "dark" : "light");
         const ScopedLook look("Fusion", palette);
@@ -243,20 +200,6 @@ TEST_F(PaletteTest, SelectionsAndMarksAreReadableInBothPalettes) {
         }
         EXPECT_GE(ContrastRatio(MatchBackground, MatchText), MinimumContrast);
     }
-}
-
-// For the documentation: the window under a dark palette, CLAUSEMILL_DARK_SHOT naming the PNG.
-TEST_F(PaletteTest, ScreenshotUnderADarkPalette) {
-    const char* out = std::getenv("CLAUSEMILL_DARK_SHOT");
-    if (!out) GTEST_SKIP() << "set CLAUSEMILL_DARK_SHOT to a PNG path to take it";
-    const QPalette dark = darkPalette();
-    const ScopedLook look("Fusion", &dark);
-    MainFrame frame;
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    frame.Form1->ParseBtnClick();
-    QTest::qWait(200);
-    EXPECT_TRUE(frame.grab().save(QString::fromLocal8Bit(out), "PNG"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The pictures in docs/: the statistics dialog, the find bar, the abbreviation list and the
-// window under a dark palette. Taken when CLAUSEMILL_SHOTS names a folder (under xvfb-run
+// The pictures in docs/: the window, the statistics dialog, the find bar, the abbreviation
+// list and the window under a dark palette. Taken when CLAUSEMILL_SHOTS names a folder (under xvfb-run
 // with QT_QPA_PLATFORM=xcb for real fonts; with QT_SCALE_FACTOR=2 for the large ones, whose
 // names then end in -2x).
 
@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "frame_fixture.h"
+#include "looks.h"
 #include "ui/abbreviation_dialog.h"
 #include "ui/find_bar.h"
 #include "ui/main_frame.h"
@@ -82,27 +83,14 @@ TEST_F(ScreenshotTest, AbbreviationList) {
 }
 
 TEST_F(ScreenshotTest, DarkPalette) {
-    const QString style = QApplication::style()->name();
-    const QPalette before = QApplication::palette();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette dark;
-    const QColor window(53, 53, 53), base(42, 42, 42), text(230, 230, 230);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        dark.setColor(group, QPalette::Window, window);
-        dark.setColor(group, QPalette::WindowText, text);
-        dark.setColor(group, QPalette::Base, base);
-        dark.setColor(group, QPalette::Text, text);
-        dark.setColor(group, QPalette::Button, window);
-        dark.setColor(group, QPalette::ButtonText, text);
-        dark.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
-        dark.setColor(group, QPalette::HighlightedText, Qt::white);
-    }
-    QApplication::setPalette(dark);
+    const QPalette dark = uitest::DarkPalette();
+    const uitest::ScopedLook look("Fusion", &dark);
     frame.Form1->OutText->setSelection(0, 18);
     save(frame, "window-dark");
-    QApplication::setStyle(QStyleFactory::create(style));
-    QApplication::setPalette(before);
 }
+
+// The window after "Parse text", the picture at the top of the README.
+TEST_F(ScreenshotTest, Window) { save(frame, "screenshot"); }
 
 }  // namespace
 }  // namespace clausemill
