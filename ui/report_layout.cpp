@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/readable_colors.h"
+
 namespace clausemill {
 
 namespace {
@@ -57,14 +59,26 @@ QTextOption::WrapMode wrapModeOf(const QString& text, float minAdvance, int widt
     return tooLong ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
-QTextCharFormat charFormatOf(TextFormat format) {
+QTextCharFormat charFormatOf(TextFormat format, const ReportInks& inks) {
     QTextCharFormat chars;
-    chars.setForeground(QColor(format.color.red, format.color.green, format.color.blue));
+    chars.setForeground(inks.of(format.color));
     if (format.bold) chars.setFontWeight(QFont::Bold);
     return chars;
 }
 
 }  // namespace
+
+ReportInks ReportInks::On(const QColor& background, const QColor& text) {
+    return {ReportInk(Blue, background), ReportInk(Green, background), ReportInk(Red, background),
+            ReadableColor(text, background)};
+}
+
+QColor ReportInks::of(Color color) const {
+    if (color == Blue) return blue;
+    if (color == Green) return green;
+    if (color == Red) return red;
+    return other;
+}
 
 ReportLayout::ReportLayout(const MemoryReportPane& pane) : pane_(pane) {}
 
@@ -159,7 +173,7 @@ QList<QTextLayout::FormatRange> ReportLayout::formatsOf(std::int64_t start,
         QTextLayout::FormatRange range;
         range.start = static_cast<int>(shown.indexOfByte(from - start));
         range.length = static_cast<int>(shown.indexOfByte(to - start)) - range.start;
-        range.format = charFormatOf(it->format);
+        range.format = charFormatOf(it->format, inks_);
         if (range.length > 0) ranges.append(range);
     }
     return ranges;
