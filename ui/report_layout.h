@@ -105,6 +105,7 @@ private:
     // other byte has an advance larger than any width, sending its line to an exact layout.
     std::array<std::array<float, 256>, 2> advance_{};
     float minAdvance_ = 1;  // the narrowest regular advance, for the wrap mode of long runs
+    float maxAdvance_ = 1;  // the widest printable ASCII advance in either font
     int rowHeight_ = 1;
     int width_ = 1;
     // firstRows_[i]: rows above line i; one more entry than lines, the last the total.
