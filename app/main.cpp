@@ -1,14 +1,57 @@
-// The program: one window, the event loop, and nothing read from the command line.
+// The program: `clausemill [FILE]` opens the window, on FILE if given; --help and --version
+// answer in the terminal without opening it.
 
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "ui/main_frame.h"
 #include "ui/main_window.h"
+#include "ui/program_arguments.h"
+
+namespace {
+
+std::vector<std::string_view> argumentsOf(int argc, char** argv) {
+    return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+int answer(clausemill::ProgramArguments::Action action) {
+    const std::string text = action == clausemill::ProgramArguments::Action::Help
+                                 ? clausemill::ProgramHelp()
+                                 : clausemill::ProgramVersion();
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);  // Qt needs argc and argv; the program reads neither
+    using Action = clausemill::ProgramArguments::Action;
+    // Before Qt starts, which needs a display.
+    if (const Action early = clausemill::EarlyAction(argumentsOf(argc, argv)); early != Action::Window) {
+        return answer(early);
+    }
+    QApplication app(argc, argv);  // takes Qt's own options out of argv
+    const clausemill::ProgramArguments arguments =
+        clausemill::ReadProgramArguments(argumentsOf(argc, argv));
+    if (arguments.action == Action::UsageError) {
+        std::fprintf(stderr, "clausemill: %s\nTry 'clausemill --help'.\n", arguments.error.c_str());
+        return 2;
+    }
+    if (arguments.action != Action::Window) return answer(arguments.action);
+
     // Ties the window to the installed clausemill.desktop, whose icon the desktop then shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("clausemill"));
-    clausemill::TForm1 Form1;
-    Form1.show();
+    clausemill::MainFrame window;
+    window.show();
+    if (arguments.file) {
+        // Once the window shows, so an error box has it to stand over.
+        const QString file = QFile::decodeName(QByteArray::fromStdString(*arguments.file));
+        QTimer::singleShot(0, &window, [&window, file] { window.Form1->openFile(file); });
+    }
     return app.exec();
 }

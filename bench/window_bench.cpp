@@ -1,6 +1,10 @@
 // Speed and memory of the window on a book-sized text, 1 MiB and 10 MiB of the corpus:
 //   (1) load: "Select a file to parse" until the input pane holds the file and has painted;
 //   (2) parse: "Parse text" until the report view has painted the top of the report;
+//   (3) find: one step of the find bar through the report until the view has painted the
+//       match, the worst of a needle found nowhere (the whole report is read, then again
+//       from the top after the wrap) forwards and backwards, with case matched and ignored;
+//       and the same worst step through the input pane;
 //   floor: the same report text put into a QTextEdit and laid out in full, the least a view
 //          built on Qt's text documents would cost, and what the report view is held against.
 // Peak memory is taken in a child process of this program (--peak N) that only loads and
@@ -53,6 +57,7 @@
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
 #include "report/memory_report_pane.h"
+#include "ui/find_bar.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
@@ -67,6 +72,8 @@ constexpr int kRepetitions = 3;
 constexpr double kMinFloorRatio = 30.0;    // floor / (2)
 constexpr double kMaxPeakMiB = 400.0;      // whole program after parsing 10 MiB
 constexpr double kMaxGrowth = 12.0;        // (1) and (2), from 1 MiB to 10 MiB
+constexpr double kMaxFindStepMs = 100.0;   // (3) in the report: a step answers within a
+                                           // tenth of a second, the time a keypress allows
 
 using Clock = std::chrono::steady_clock;
 
@@ -128,6 +135,33 @@ double TimeParse(TForm1& window) {
     const double ms = MillisecondsSince(start);
     if (painted.isNull()) Fail("report view did not paint");
     return ms;
+}
+
+// (3) The worst find step: a needle that is nowhere, forwards and backwards, case matched
+// and ignored, each until the pane searched has painted.
+double TimeFindStep(TForm1& window, FindBar::Pane pane) {
+    FindBar bar(window.OutText, window.Memo1);
+    bar.open(pane);
+    bar.setNeedle(QStringLiteral("Zqxjv"));
+    QWidget* painted = pane == FindBar::Pane::Report ? window.OutText->viewport()
+                                                     : window.Memo1->viewport();
+    double worst = 0;
+    for (const bool matchCase : {true, false}) {
+        bar.setMatchCase(matchCase);
+        for (const bool forward : {true, false}) {
+            std::vector<double> steps;
+            for (int i = 0; i < kRepetitions; ++i) {
+                const Clock::time_point start = Clock::now();
+                forward ? bar.findNext() : bar.findPrevious();
+                QCoreApplication::processEvents();
+                painted->grab();
+                steps.push_back(MillisecondsSince(start));
+            }
+            worst = std::max(worst, Best(steps));
+        }
+    }
+    if (bar.notice().isEmpty()) Fail("the find bar found a needle that is nowhere");
+    return worst;
 }
 
 void CheckMemoHolds(const TForm1& window, const std::string& text) {
@@ -232,6 +266,8 @@ struct Row {
     double parseMs = 0;
     double floorMs = 0;
     double peakMiB = 0;
+    double findReportMs = 0;
+    double findInputMs = 0;
 };
 
 Row MeasureSize(TForm1& window, const QTemporaryDir& dir, std::size_t mebibytes) {
@@ -251,6 +287,9 @@ Row MeasureSize(TForm1& window, const QTemporaryDir& dir, std::size_t mebibytes)
     CheckReportAtTop(window);
     row.parseMs = Best(parses);
 
+    row.findReportMs = TimeFindStep(window, FindBar::Pane::Report);
+    row.findInputMs = TimeFindStep(window, FindBar::Pane::Input);
+
     const QString reportText = MemoTextFromParseText(window.OutText->pane().Text());
     row.floorMs = TimeFloor(*window.OutText, reportText);
     return row;
@@ -259,11 +298,12 @@ Row MeasureSize(TForm1& window, const QTemporaryDir& dir, std::size_t mebibytes)
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 void PrintTable(const std::vector<Row>& rows) {
-    std::printf("\n%-7s %10s %10s %11s %10s %9s\n", "size", "(1) ms", "(2) ms", "floor ms",
-                "floor/(2)", "peak MiB");
+    std::printf("\n%-7s %10s %10s %11s %10s %9s %14s %13s\n", "size", "(1) ms", "(2) ms",
+                "floor ms", "floor/(2)", "peak MiB", "(3) report ms", "(3) input ms");
     for (const Row& row : rows) {
-        std::printf("%3zu MiB %10.1f %10.1f %11.1f %9.1fx %9.1f\n", row.mebibytes, row.loadMs,
-                    row.parseMs, row.floorMs, row.floorMs / row.parseMs, row.peakMiB);
+        std::printf("%3zu MiB %10.1f %10.1f %11.1f %9.1fx %9.1f %14.1f %13.1f\n", row.mebibytes,
+                    row.loadMs, row.parseMs, row.floorMs, row.floorMs / row.parseMs, row.peakMiB,
+                    row.findReportMs, row.findInputMs);
     }
     const Row& small = rows.front();
     const Row& large = rows.back();
@@ -282,6 +322,8 @@ void PrintTable(const std::vector<Row>& rows) {
                 Verdict(loadGrowth <= kMaxGrowth));
     std::printf("target growth of (2) <= %.0fx: %s\n", kMaxGrowth,
                 Verdict(parseGrowth <= kMaxGrowth));
+    std::printf("target (3) in the report <= %.0f ms at %zu MiB: %s\n", kMaxFindStepMs,
+                large.mebibytes, Verdict(large.findReportMs <= kMaxFindStepMs));
 }
 
 int RunTable() {
@@ -345,21 +387,23 @@ int RunPieces() {
     for (const std::size_t mebibytes : kSizesMiB) {
         const QString path = WriteCorpusFile(dir, mebibytes, RepeatedCorpus(mebibytes));
         std::string fileText;
-        QString memoText;
-        QString rawText;
         std::string parseText;
         const std::vector<Piece> pieces = {
             {"(1) ReadInputTextFile",
              [&] { fileText = ReadInputTextFile(std::filesystem::path(path.toStdString())); }},
-            {"(1) MemoTextFromParseText", [&] { memoText = MemoTextFromParseText(fileText); }},
-            {"(1) Memo1->setPlainText", [&] { window.Memo1->setPlainText(memoText); }},
+            {"(1) lone breaks, second read",
+             [&] {
+                 const std::string decoded =
+                     ReadTextFile(std::filesystem::path(path.toStdString()));
+                 if (NormalizeLineBreaks(decoded) == fileText) WidenedLineBreaks(decoded);
+             }},
+            {"(1) SetMemoText", [&] { SetMemoText(*window.Memo1, fileText); }},
             {"(1) processEvents", [] { QCoreApplication::processEvents(); }},
             {"(1) window grab", [&] { window.grab(); }},
-            {"(2) document toRawText", [&] { rawText = window.Memo1->document()->toRawText(); }},
-            {"(2) ParseTextFromMemo", [&] { parseText = ParseTextFromMemo(rawText); }},
-            {"(2) RunParse",
+            {"(2) MemoParseText", [&] { parseText = MemoParseText(*window.Memo1->document()); }},
+            // The view lays the new report out at the run's last step, its scroll to the top.
+            {"(2) RunParse and layout",
              [&] { RunParse(parseText, window.abbreviations(), window.OutText->pane()); }},
-            {"(2) reportChanged", [&] { window.OutText->reportChanged(); }},
             {"(2) processEvents", [] { QCoreApplication::processEvents(); }},
             {"(2) viewport grab", [&] { window.OutText->viewport()->grab(); }},
         };

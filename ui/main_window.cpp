@@ -1,11 +1,13 @@
 #include "ui/main_window.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -14,11 +16,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -28,20 +30,22 @@
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
 #include "report/sample_text.h"
+#include "ui/command_boundary.h"
 #include "ui/credit_label.h"
-#include "ui/display_line.h"
-#include "ui/error_box.h"
+#include "ui/input_file.h"
 #include "ui/memo_text.h"
+#include "ui/readable_colors.h"
 #include "ui/report_view.h"
-#include "report/word_explanation.h"
+#include "ui/saved_state.h"
 
 namespace clausemill {
 
 namespace {
 
-// Looked up in the working directory, not beside the executable.
-
 constexpr int kCreditLineHeight = 20;
+const QColor kMemoBackground(255, 255, 221);
+const QColor kMemoText(0, 0, 0);
+const QColor kCreditColor(0, 0, 255);
 
 QFont arialFont(int pixelSize) {
     QFont font(QStringLiteral("Arial"));
@@ -53,27 +57,6 @@ std::filesystem::path toFilePath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// Shows the wait cursor while a command that may take long runs; restores it on any exit,
-// so an error box that follows gets the normal pointer.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// Every command's boundary: an error ends the command where it arose, leaves what was done in
-// place and is shown once; no exception may travel on into Qt's event handling.
-template <typename Command>
-void runCommand(QWidget* window, Command&& command) {
-    try {
-        command();
-    } catch (const std::exception& error) {
-        ShowErrorBox(window, error.what());
-    }
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -82,15 +65,22 @@ TForm1::TForm1(QWidget* parent)
 TForm1::TForm1(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapacity)
     : QWidget(parent), memoCapacity_(memoCapacity) {
     createControls(reportCapacity);
+    createActions();
     placeControls();
+    colorControls();
     createOpenDialog();
     connectCommands();
     describeControls();
     pathPrompt_ = [this](const QString&) { return showOpenDialog(); };
-    runCommand(this, [this] { FormCreate(); });
+    RunCommand(this, [this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+// The panes are destroyed after this destructor, when the window is only a QWidget: their
+// signals must no longer reach it.
+TForm1::~TForm1() {
+    Memo1->document()->disconnect(this);
+    OutText->disconnect(this);
+}
 
 void TForm1::setPathPrompt(PathPrompt prompt) { pathPrompt_ = std::move(prompt); }
 
@@ -104,14 +94,12 @@ void TForm1::createControls(std::int64_t reportCapacity) {
                         this);
 
     Memo1 = new QPlainTextEdit(this);
-    QPalette memoPalette = Memo1->palette();
-    memoPalette.setColor(QPalette::Base, QColor(255, 255, 221));
-    Memo1->setPalette(memoPalette);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);  // Tab walks the tab order; the pane takes no tab characters
-    Memo1->setPlainText(MemoTextFromParseText(SampleText()));
+    SetMemoText(*Memo1, SampleText());
+    KeepTypedTextUnmarked(*Memo1);
 
     OutText = new ReportView(this, reportCapacity);  // both scroll bars, lines wrapped
 
@@ -143,9 +131,43 @@ void TForm1::createCreditLine(QFont font) {
     font.setBold(true);
     font.setUnderline(true);
     StaticText1->setFont(font);
-    QPalette palette = StaticText1->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    StaticText1->setPalette(palette);
+}
+
+// The commands behind the buttons, with their shortcuts; the frame's menus show the same
+// actions, so each shortcut has one owner.
+void TForm1::createActions() {
+    parseAction_ = new QAction(tr("&Parse text"), this);
+    parseAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    loadAction_ = new QAction(tr("Select a &file to parse\u2026"), this);
+    loadAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    abbreviationFileAction_ = new QAction(tr("Select &Abbreviation file\u2026"), this);
+    addActions({parseAction_, loadAction_, abbreviationFileAction_});
+}
+
+// The input pane keeps its designed background whatever the palette, so it sets its text
+// colour with it; the credit line's blue, and both panes' selections, are made readable on
+// the palette's colours. Run again whenever the palette changes.
+void TForm1::colorControls() {
+    QPalette memo = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        memo.setColor(group, QPalette::Base, kMemoBackground);
+        memo.setColor(group, QPalette::Text, kMemoText);
+    }
+    MakeSelectionReadable(memo);
+    Memo1->setPalette(memo);
+
+    QPalette credit = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        credit.setColor(group, QPalette::WindowText,
+                        ReadableColor(kCreditColor, credit.color(group, QPalette::Window)));
+    }
+    StaticText1->setPalette(credit);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) colorControls();
 }
 
 // Fixed pixel positions; only the credit line follows the window's size (resizeEvent).
@@ -170,6 +192,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 // One dialog for the window's life, so the last file and filter carry over between showings
 // and between the two commands.
 void TForm1::createOpenDialog() {
+    KeepNoQtSettings();
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -184,17 +207,13 @@ void TForm1::connectCommands() {
     connect(LoadBtn, &QPushButton::clicked, this, &TForm1::LoadBtnClick);
     connect(Abbrevbtn, &QPushButton::clicked, this, &TForm1::AbbrevbtnClick);
     connect(StaticText1, &CreditLabel::clicked, this, &TForm1::StaticText1Click);
-
-    auto* parse = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    connect(parse, &QShortcut::activated, this, &TForm1::ParseBtnClick);
-    auto* parseKeypad = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
-    connect(parseKeypad, &QShortcut::activated, this, &TForm1::ParseBtnClick);
-    auto* load = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
-    connect(load, &QShortcut::activated, this, &TForm1::LoadBtnClick);
+    connect(parseAction_, &QAction::triggered, this, &TForm1::ParseBtnClick);
+    connect(loadAction_, &QAction::triggered, this, &TForm1::LoadBtnClick);
+    connect(abbreviationFileAction_, &QAction::triggered, this, &TForm1::AbbrevbtnClick);
 
     connect(OutText, &ReportView::caretMoved, this, &TForm1::traceReportLine);
-    OutText->setLineToolTip([this](std::int64_t line) { return reportLineToolTip(line); });
-    connect(Memo1->document(), &QTextDocument::contentsChange, this, [this] { clearTrace(); });
+    OutText->setLineToolTip([this](std::int64_t line) { return trace_.toolTipOf(line); });
+    connect(Memo1->document(), &QTextDocument::contentsChange, this, &TForm1::inputChanged);
 
     setAcceptDrops(true);
     Memo1->viewport()->installEventFilter(this);  // the pane would paste a file's name
@@ -241,28 +260,73 @@ void TForm1::describeControls() {
 // the error box tells why.
 void TForm1::FormCreate() {
     OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
-    LoadStartupAbbreviations(Abbreviations);
+    Abbreviations.LoadStartup();
 }
 
 void TForm1::ParseBtnClick() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         const WaitCursor wait;
-        std::string text = ParseTextFromMemo(Memo1->document()->toRawText());
-        clearTrace();
+        auto parse = std::make_shared<ParsedReport>();
+        parse->text = MemoParseText(*Memo1->document());
+        if (!inputEdited_) parse->widenedBreaks = inputWidenedBreaks_;
+        parse->abbreviations = Abbreviations.List();
+        parse->abbreviationSource = Abbreviations.SourceName();
+        parse->inputPath = inputPath_;
+        parse->inputEdited = inputEdited_;
+        trace_.clear();
+        const auto start = std::chrono::steady_clock::now();
+        auto finish = [&] {
+            parse->milliseconds = std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start).count();
+            finishParse(std::move(parse));
+        };
         try {
-            RunParse(text, Abbreviations, OutText->pane(), traceLines_, traceKinds_);
+            RunParse(parse->text, *parse->abbreviations, OutText->pane(), parse->lineSources,
+                     parse->lineKinds);
+            parse->complete = true;
         } catch (...) {
-            keepTrace(std::move(text));  // the lines written still lead back to the text
-            OutText->reportChanged();    // show the report as far as it got
+            finish();  // the lines written still lead back to the text
             throw;
         }
-        keepTrace(std::move(text));
-        OutText->reportChanged();
+        finish();
     });
 }
 
+void TForm1::finishParse(std::shared_ptr<ParsedReport> parse) {
+    parse->finishedAt = QDateTime::currentDateTime();
+    changedSinceParse_ = false;
+    lastParse_ = parse;
+    trace_.follow(std::move(parse));
+    emit stateChanged();
+}
+
+void TForm1::inputChanged() {
+    trace_.clear();
+    inputEdited_ = true;
+    inputWidenedBreaks_ = {};
+    changedSinceParse_ = true;
+    emit stateChanged();
+}
+
+void TForm1::listChanged() {
+    changedSinceParse_ = true;
+    emit stateChanged();
+}
+
+void TForm1::useAbbreviations(std::vector<std::string> lines) {
+    RunCommand(this, [&] {
+        const WaitCursor wait;
+        Abbreviations.Assign(std::move(lines));
+        listChanged();
+    });
+}
+
+void TForm1::openFile(const QString& path) {
+    RunCommand(this, [&] { loadTextFile(path); });
+}
+
 void TForm1::LoadBtnClick() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         const std::optional<QString> path = askForFile(QStringLiteral("Select text file to parse"));
         if (path) loadTextFile(*path);
     });
@@ -274,10 +338,14 @@ void TForm1::loadTextFile(const QString& path) {
     const WaitCursor wait;
     // Reads no more of the file than can decode to the capacity, so a huge file is refused
     // without being read whole.
-    const std::optional<std::string> text =
-        ReadInputTextFile(toFilePath(path), static_cast<std::size_t>(memoCapacity_));
-    if (!text) throw std::runtime_error("Text exceeds memo capacity");
-    Memo1->setPlainText(MemoTextFromParseText(*text));
+    std::optional<InputFile> file =
+        ReadInputFile(toFilePath(path), static_cast<std::size_t>(memoCapacity_));
+    if (!file) throw std::runtime_error("Text exceeds memo capacity");
+    SetMemoText(*Memo1, file->text);
+    inputPath_ = QFileInfo(path).absoluteFilePath();
+    inputEdited_ = false;
+    inputWidenedBreaks_ = std::move(file->widenedBreaks);
+    emit stateChanged();
 }
 
 // ---- files dropped on the window
@@ -313,7 +381,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     QMetaObject::invokeMethod(
-        this, [this, file = *path] { runCommand(this, [&] { loadTextFile(file); }); },
+        this, [this, file = *path] { RunCommand(this, [&] { loadTextFile(file); }); },
         Qt::QueuedConnection);
 }
 
@@ -339,71 +407,28 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- from the report back to the input text
 
-void TForm1::keepTrace(std::string text) {
-    traceText_ = std::move(text);
-    traceOffsets_.reset(traceText_);
-    traceAbbreviations_ = Abbreviations;
-}
-
-void TForm1::clearTrace() {
-    if (traceLines_.empty() && traceText_.empty()) return;
-    traceLines_ = {};
-    traceKinds_ = {};
-    traceText_ = {};
-    traceOffsets_.reset({});
-}
-
 // Selects what the report line at position stands for: a word and its delimiters, a
-// sentence or a paragraph. The line breaks that close it are left out of the selection.
+// sentence or a paragraph.
 void TForm1::traceReportLine(std::int64_t position) {
-    const std::int64_t line = OutText->pane().LineOf(position);
-    if (line >= static_cast<std::int64_t>(traceLines_.size())) return;
-    const SourceSpan span = traceLines_[static_cast<std::size_t>(line)];
-    std::int64_t end = std::int64_t{span.start} + span.length;
-    while (end > span.start && (traceText_[static_cast<std::size_t>(end - 1)] == '\n' ||
-                                traceText_[static_cast<std::size_t>(end - 1)] == '\r')) {
-        --end;
-    }
+    const auto source = trace_.sourceOf(OutText->pane().LineOf(position));
+    if (!source) return;
     QTextCursor cursor(Memo1->document());
     // The end first and the start last, so scrolling brings the beginning into view.
-    cursor.setPosition(static_cast<int>(traceOffsets_.unitsBefore(end)));
-    cursor.setPosition(static_cast<int>(traceOffsets_.unitsBefore(span.start)),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(static_cast<int>(source->second));
+    cursor.setPosition(static_cast<int>(source->first), QTextCursor::KeepAnchor);
     Memo1->setTextCursor(cursor);
     Memo1->ensureCursorVisible();
 }
 
-QString TForm1::reportLineToolTip(std::int64_t line) {
-    // Headings get no tooltip.
-    if (line >= static_cast<std::int64_t>(traceKinds_.size()) ||
-        traceKinds_[static_cast<std::size_t>(line)] != ReportLineKind::Word) {
-        return {};
-    }
-    const std::string said =
-        ExplainWord(traceText_, traceLines_[static_cast<std::size_t>(line)].start,
-                    traceAbbreviations_);
-    // The explanation quotes the text's own delimiters: their control and bidi characters are
-    // shown as the report view shows them, so they can neither hide nor reorder the words.
-    QString shown;
-    std::string_view rest = said;
-    while (true) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        shown += MakeDisplayLine(rest.substr(0, end)).text;
-        if (end == rest.size()) break;
-        shown += QLatin1Char('\n');
-        rest.remove_prefix(end + 1);
-    }
-    return shown;
-}
-
 // The new list is used from the next "Parse text" on; the report stays as it is.
 void TForm1::AbbrevbtnClick() {
-    runCommand(this, [this] {
+    RunCommand(this, [this] {
         const std::optional<QString> path =
             askForFile(QStringLiteral("Select abbreviation text file"));
         if (!path) return;
-        Abbreviations.LoadFromFile(toFilePath(*path));
-        Abbreviations.Sort();
+        const WaitCursor wait;
+        Abbreviations.LoadFile(toFilePath(*path));
+        listChanged();
     });
 }
 

@@ -1,20 +1,25 @@
 #pragma once
-// The main window: input pane, report pane, three commands and the credit line.
+// The main window's client area: input pane, report pane, three commands and the credit line,
+// at the places the design gives them. The program's frame (menu bar, find bar, status bar)
+// holds it; on its own it is the whole window as designed.
 
 #include <QFont>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
 #include "report/memory_report_pane.h"
-#include "report/parse_run.h"
-#include "ui/utf16_offsets.h"
+#include "ui/abbreviations_in_use.h"
+#include "ui/parsed_report.h"
+#include "ui/report_trace.h"
 
+class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -47,7 +52,29 @@ public:
     using PathPrompt = std::function<std::optional<QString>(const QString& title)>;
     void setPathPrompt(PathPrompt prompt);
 
-    const AbbreviationList& abbreviations() const { return Abbreviations; }
+    const AbbreviationList& abbreviations() const { return *Abbreviations.List(); }
+    const AbbreviationsInUse& abbreviationsInUse() const { return Abbreviations; }
+    /// Replaces the list with entries (in append order) from an editor; the next parse uses it.
+    void useAbbreviations(std::vector<std::string> lines);
+
+    /// Loads a text file into the input pane as "Select a file to parse" does, the error box
+    /// included.
+    void openFile(const QString& path);
+
+    /// The last parse, or null before the first.
+    const std::shared_ptr<const ParsedReport>& lastParse() const { return lastParse_; }
+    /// Whether the input text or the list changed since the last parse, so the report no
+    /// longer shows what a parse would give now.
+    bool changedSinceParse() const { return changedSinceParse_; }
+    /// The file the input pane was loaded from; empty for the sample text.
+    const QString& inputPath() const { return inputPath_; }
+    /// Whether the input pane changed since its text was loaded (or since the start).
+    bool inputEdited() const { return inputEdited_; }
+
+    /// The commands behind the buttons as actions with their shortcuts, for a menu.
+    QAction* parseAction() const { return parseAction_; }
+    QAction* loadAction() const { return loadAction_; }
+    QAction* abbreviationFileAction() const { return abbreviationFileAction_; }
 
     // The window's parts, under the names its design gives them.
     QLabel* Label1 = nullptr;
@@ -60,6 +87,10 @@ public:
     CreditLabel* StaticText1 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
 
+signals:
+    /// The input text, the list, or the report changed; so may everything derived from them.
+    void stateChanged();
+
 public slots:
     void ParseBtnClick();
     void LoadBtnClick();
@@ -68,6 +99,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // A text file dropped anywhere on the window, the input pane included, is loaded as
     // "Select a file to parse" loads it.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -78,34 +110,39 @@ protected:
 private:
     void createControls(std::int64_t reportCapacity);
     void createCreditLine(QFont font);
+    void createActions();
     void placeControls();
+    void colorControls();
     void createOpenDialog();
     void connectCommands();
     void describeControls();
     void FormCreate();
 
     void loadTextFile(const QString& path);
+    void inputChanged();
+    void listChanged();
+    void finishParse(std::shared_ptr<ParsedReport> parse);
     static std::optional<QString> droppedFile(const QMimeData* mime);
     bool acceptFileDrag(QDropEvent* event);
 
-    // The link from report lines back to the input text, from a parse until the input
-    // changes: the parsed text, the list it was parsed with and one span per report line.
-    void keepTrace(std::string text);
-    void clearTrace();
     void traceReportLine(std::int64_t position);
-    QString reportLineToolTip(std::int64_t line);
 
     std::optional<QString> askForFile(const QString& title);
     std::optional<QString> showOpenDialog();
 
-    AbbreviationList Abbreviations;
+    AbbreviationsInUse Abbreviations;
     PathPrompt pathPrompt_;
     qsizetype memoCapacity_;
-    std::string traceText_;
-    AbbreviationList traceAbbreviations_;
-    std::vector<SourceSpan> traceLines_;
-    std::vector<ReportLineKind> traceKinds_;
-    Utf16Offsets traceOffsets_;
+    QAction* parseAction_ = nullptr;
+    QAction* loadAction_ = nullptr;
+    QAction* abbreviationFileAction_ = nullptr;
+    QString inputPath_;
+    bool inputEdited_ = false;
+    // Where the loaded file's lone line breaks were, while the pane holds that file unedited.
+    std::vector<std::int64_t> inputWidenedBreaks_;
+    std::shared_ptr<const ParsedReport> lastParse_;
+    bool changedSinceParse_ = false;
+    ReportTrace trace_;
 };
 
 }  // namespace clausemill

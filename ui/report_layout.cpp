@@ -5,7 +5,11 @@
 #include <QTextBoundaryFinder>
 #include <QTextOption>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+
+#include "ui/readable_colors.h"
 
 namespace clausemill {
 
@@ -23,6 +27,25 @@ constexpr float safetyMargin(float advance) { return 2.0f + advance * 0.02f; }
 std::int32_t saturated(std::int64_t rows) {
     return static_cast<std::int32_t>(
         std::min<std::int64_t>(rows, std::numeric_limits<std::int32_t>::max()));
+}
+
+/// Whether every byte of text is printable ASCII (0x20 to 0x7E), eight bytes at a time.
+bool isPrintableAscii(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        // Below 0x20, or from 0x7F on (adding 1 sets the high bit of 0x7F as of every byte
+        // already at 0x80 or above).
+        if ((((word - kOnes * 0x20) & ~word) | word | (word + kOnes)) & kHighs) return false;
+    }
+    for (; at < text.size(); ++at) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x20 || b > 0x7E) return false;
+    }
+    return true;
 }
 
 std::array<float, 256> advanceTable(const QFont& font) {
@@ -57,14 +80,26 @@ QTextOption::WrapMode wrapModeOf(const QString& text, float minAdvance, int widt
     return tooLong ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
-QTextCharFormat charFormatOf(TextFormat format) {
+QTextCharFormat charFormatOf(TextFormat format, const ReportInks& inks) {
     QTextCharFormat chars;
-    chars.setForeground(QColor(format.color.red, format.color.green, format.color.blue));
+    chars.setForeground(inks.of(format.color));
     if (format.bold) chars.setFontWeight(QFont::Bold);
     return chars;
 }
 
 }  // namespace
+
+ReportInks ReportInks::On(const QColor& background, const QColor& text) {
+    return {ReportInk(Blue, background), ReportInk(Green, background), ReportInk(Red, background),
+            ReadableColor(text, background)};
+}
+
+QColor ReportInks::of(Color color) const {
+    if (color == Blue) return blue;
+    if (color == Green) return green;
+    if (color == Red) return red;
+    return other;
+}
 
 ReportLayout::ReportLayout(const MemoryReportPane& pane) : pane_(pane) {}
 
@@ -75,6 +110,10 @@ void ReportLayout::setFont(const QFont& font) {
     advance_[0] = advanceTable(regular_);
     advance_[1] = advanceTable(bold_);
     minAdvance_ = *std::min_element(advance_[0].begin(), advance_[0].end());
+    maxAdvance_ = 0;
+    for (const auto& table : advance_) {
+        for (int c = 0x20; c < 0x7F; ++c) maxAdvance_ = std::max(maxAdvance_, table[static_cast<std::size_t>(c)]);
+    }
     rowHeight_ = std::max({QFontMetrics(regular_).lineSpacing(), QFontMetrics(bold_).lineSpacing(), 1});
 }
 
@@ -109,6 +148,13 @@ bool ReportLayout::fitsOneRow(std::int64_t line, std::size_t& run) const {
     const std::string_view text = pane_.Line(line);
     const std::vector<FormatRun>& runs = pane_.Runs();
     if (text.empty() || runs.empty()) return true;
+    // Most lines are short printable ASCII that fits even in the widest glyphs: no sum needed
+    // (a sum of a line's advances is a chain of dependent additions, the most a relayout
+    // spends on a book's report).
+    const float widest = static_cast<float>(text.size()) * maxAdvance_;
+    if (widest + safetyMargin(widest) <= static_cast<float>(width_) && isPrintableAscii(text)) {
+        return true;
+    }
     const auto start = static_cast<std::uint32_t>(pane_.LineStart(line));
     while (run + 1 < runs.size() && runs[run + 1].start <= start) ++run;
     const auto end = static_cast<std::uint32_t>(start + text.size());
@@ -159,7 +205,7 @@ QList<QTextLayout::FormatRange> ReportLayout::formatsOf(std::int64_t start,
         QTextLayout::FormatRange range;
         range.start = static_cast<int>(shown.indexOfByte(from - start));
         range.length = static_cast<int>(shown.indexOfByte(to - start)) - range.start;
-        range.format = charFormatOf(it->format);
+        range.format = charFormatOf(it->format, inks_);
         if (range.length > 0) ranges.append(range);
     }
     return ranges;

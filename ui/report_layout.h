@@ -4,6 +4,7 @@
 // layouts of the lines in sight. Nothing here lays out lines that are not looked at, except
 // the few that may need more than one row.
 
+#include <QColor>
 #include <QFont>
 #include <QTextLayout>
 #include <array>
@@ -15,9 +16,23 @@
 #include <vector>
 
 #include "report/memory_report_pane.h"
+#include "report/report_pane.h"
 #include "ui/display_line.h"
 
 namespace clausemill {
+
+/// The colours the report is shown in, one for each colour of the model: the designed ones,
+/// or others that keep them readable on the view's background (see ReportInk).
+struct ReportInks {
+    QColor blue{0, 0, 255};
+    QColor green{0, 128, 0};
+    QColor red{255, 0, 0};
+    QColor other{0, 0, 0};  // any other colour of the model (none in a parse's report)
+
+    /// The inks for a background: each report colour as ReportInk shows it; other is text.
+    static ReportInks On(const QColor& background, const QColor& text);
+    QColor of(Color color) const;
+};
 
 /// One report line laid out for the view: its rows sit at y = row * rowHeight.
 struct LaidOutLine {
@@ -33,6 +48,10 @@ public:
     /// The regular font; bold runs use its bold variant. Call relayout() afterwards.
     void setFont(const QFont& font);
     const QFont& font() const { return regular_; }
+
+    /// The colours of the text. Call relayout() afterwards.
+    void setInks(const ReportInks& inks) { inks_ = inks; }
+    const ReportInks& inks() const { return inks_; }
 
     /// Counts the rows of every line for textWidth pixels and drops the cached layouts.
     void relayout(int textWidth);
@@ -81,10 +100,12 @@ private:
     const MemoryReportPane& pane_;
     QFont regular_;
     QFont bold_;
+    ReportInks inks_;
     // Advances of the 95 printable ASCII bytes in the regular [0] and bold [1] font; every
     // other byte has an advance larger than any width, sending its line to an exact layout.
     std::array<std::array<float, 256>, 2> advance_{};
     float minAdvance_ = 1;  // the narrowest regular advance, for the wrap mode of long runs
+    float maxAdvance_ = 1;  // the widest printable ASCII advance in either font
     int rowHeight_ = 1;
     int width_ = 1;
     // firstRows_[i]: rows above line i; one more entry than lines, the last the total.

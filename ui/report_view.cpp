@@ -1,6 +1,7 @@
 #include "ui/report_view.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -19,6 +20,8 @@
 
 #include "ui/display_line.h"
 #include "ui/report_layout.h"
+#include "ui/readable_colors.h"
+#include "ui/report_clipboard.h"
 #include "ui/report_view_accessible.h"
 
 namespace clausemill {
@@ -37,10 +40,36 @@ QFont reportFont() {
 
 }  // namespace
 
+// The model, telling its view when its text changes. A parse run starts by clearing the pane
+// and may then write its lines through the in-memory pane's own calls, which tell nothing;
+// the view refreshes once after the whole run (at its final scroll, or from the event loop
+// when the run stopped early), and a query in between finds the length changed and
+// refreshes then.
+class ReportView::Model final : public MemoryReportPane {
+public:
+    Model(ReportView& view, std::int64_t capacity) : MemoryReportPane(capacity), view_(view) {}
+
+    void Clear() override {
+        MemoryReportPane::Clear();
+        view_.modelChanged();
+    }
+    void AppendLine(std::string_view text) override {
+        MemoryReportPane::AppendLine(text);
+        view_.modelChanged();
+    }
+    void InsertAtCaret(std::string_view text) override {
+        MemoryReportPane::InsertAtCaret(text);
+        view_.modelChanged();
+    }
+
+private:
+    ReportView& view_;
+};
+
 ReportView::ReportView(QWidget* parent, std::int64_t capacity)
     : QAbstractScrollArea(parent),
-      pane_(capacity),
-      layout_(std::make_unique<ReportLayout>(pane_)) {
+      pane_(std::make_unique<Model>(*this, capacity)),
+      layout_(std::make_unique<ReportLayout>(*pane_)) {
     static const bool accessibleFactory = [] {
         QAccessible::installFactory(&ReportViewAccessible::create);
         return true;
@@ -54,7 +83,8 @@ ReportView::ReportView(QWidget* parent, std::int64_t capacity)
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     layout_->setFont(reportFont());
-    pane_.SetScrollHandler([this](std::int64_t position) { scrollRequested(position); });
+    updateInks();
+    pane_->SetScrollHandler([this](std::int64_t position) { scrollRequested(position); });
     createActions();
     relayout();
 }
@@ -70,63 +100,93 @@ void ReportView::createActions() {
     connect(selectAllAction_, &QAction::triggered, this, &ReportView::selectAll);
 }
 
-// The parse run asks for its scroll before the window calls reportChanged(), while the rows
-// still describe the old report; such a request waits for the new layout.
+MemoryReportPane& ReportView::pane() { return *pane_; }
+const MemoryReportPane& ReportView::pane() const { return *pane_; }
+
+Utf16Offsets& ReportView::characterOffsets() {
+    ensureCurrent();
+    return offsets_;
+}
+
+// The first change after a refresh asks for the next one; the rest of a run's changes only
+// find it asked for.
+void ReportView::modelChanged() {
+    if (stale_) return;
+    stale_ = true;
+    QMetaObject::invokeMethod(this, [this] { ensureCurrent(); }, Qt::QueuedConnection);
+}
+
+void ReportView::ensureCurrent() {
+    if (stale_ || !layout_->isCurrent()) reportChanged();
+}
+
+// A parse run ends by scrolling to the report's top, so the view refreshes here at once,
+// still inside the command that ran the parse.
 void ReportView::scrollRequested(std::int64_t position) {
-    if (layout_->isCurrent()) {
-        scrollPositionIntoView(position);
-    } else {
-        pendingScroll_ = position;
-    }
+    ensureCurrent();
+    scrollPositionIntoView(position);
 }
 
 void ReportView::reportChanged() {
-    anchor_ = caret_ = std::clamp<std::int64_t>(pane_.Caret(), 0, pane_.TextLength());
+    stale_ = false;
+    anchor_ = caret_ = std::clamp<std::int64_t>(pane_->Caret(), 0, pane_->TextLength());
     caretX_.reset();
     dragging_ = false;
     autoScroll_.stop();
     relayout();
-    offsets_.reset(pane_.Text());
-    if (pendingScroll_) scrollPositionIntoView(*pendingScroll_);
-    pendingScroll_.reset();
+    offsets_.reset(pane_->Text());
     viewport()->update();
     caretChanged();
+    emit selectionChanged();
+}
+
+// A rewritten model drops the selection; the queries that cannot refresh (they are const)
+// answer as the refresh will.
+std::pair<std::int64_t, std::int64_t> ReportView::selection() const {
+    if (!stale_) return {anchor_, caret_};
+    const std::int64_t caret = std::clamp<std::int64_t>(pane_->Caret(), 0, pane_->TextLength());
+    return {caret, caret};
 }
 
 QString ReportView::selectedText() const {
-    const std::int64_t length = pane_.TextLength();
+    if (!hasSelection()) return {};
+    const std::int64_t length = pane_->TextLength();
     const auto from = std::clamp<std::int64_t>(std::min(anchor_, caret_), 0, length);
     const auto to = std::clamp<std::int64_t>(std::max(anchor_, caret_), 0, length);
-    const std::string plain = WithNewlines(pane_.Text().substr(
+    const std::string plain = WithNewlines(pane_->Text().substr(
         static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
 }
 
-bool ReportView::hasSelection() const { return anchor_ != caret_; }
+bool ReportView::hasSelection() const { return !stale_ && anchor_ != caret_; }
 
 void ReportView::selectAll() {
+    ensureCurrent();
     anchor_ = 0;
-    caret_ = pane_.TextLength();
+    caret_ = pane_->TextLength();
     viewport()->update();
+    emit selectionChanged();
 }
 
 void ReportView::setSelection(std::int64_t anchor, std::int64_t caret) {
-    const std::int64_t length = pane_.TextLength();
+    ensureCurrent();
+    const std::int64_t length = pane_->TextLength();
     anchor_ = std::clamp<std::int64_t>(anchor, 0, length);
     caret_ = std::clamp<std::int64_t>(caret, 0, length);
     caretX_.reset();
     scrollPositionIntoView(caret_);
     viewport()->update();
     caretChanged();
+    emit selectionChanged();
 }
 
 QRect ReportView::characterRect(std::int64_t position) {
-    if (!layout_->isCurrent()) relayout();
-    position = std::clamp<std::int64_t>(position, 0, pane_.TextLength());
+    ensureCurrent();
+    position = std::clamp<std::int64_t>(position, 0, pane_->TextLength());
     const std::int64_t row = layout_->rowOf(position) - firstVisibleRow();
     if (row < 0 || row >= visibleRows()) return {};
     const qreal left = layout_->xOf(position);
-    const qreal right = position < pane_.TextLength() ? layout_->xOf(nextPosition(position)) : left;
+    const qreal right = position < pane_->TextLength() ? layout_->xOf(nextPosition(position)) : left;
     const QRect cell(static_cast<int>(std::floor(left)) + TextMargin,
                      static_cast<int>(row) * layout_->rowHeight(),
                      std::max(static_cast<int>(std::ceil(right - left)), 1),
@@ -135,11 +195,14 @@ QRect ReportView::characterRect(std::int64_t position) {
 }
 
 std::int64_t ReportView::positionAtPoint(QPoint point) {
-    if (!layout_->isCurrent()) relayout();
+    ensureCurrent();
     return positionAt(point - viewport()->pos());
 }
 
-void ReportView::scrollToPosition(std::int64_t position) { scrollPositionIntoView(position); }
+void ReportView::scrollToPosition(std::int64_t position) {
+    ensureCurrent();
+    scrollPositionIntoView(position);
+}
 
 void ReportView::setLineToolTip(LineToolTip toolTip) { lineToolTip_ = std::move(toolTip); }
 
@@ -151,8 +214,11 @@ void ReportView::caretChanged() {
     QAccessible::updateAccessibility(&event);
 }
 
+// Text, HTML and RTF, so a paste into a word processor keeps the colours.
 void ReportView::copy() const {
-    if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+    if (!hasSelection()) return;
+    const ReportClip clip = ClipReport(*pane_, std::min(anchor_, caret_), std::max(anchor_, caret_));
+    QGuiApplication::clipboard()->setMimeData(ReportMimeData(clip).release());
 }
 
 // ---- geometry and scrolling
@@ -193,13 +259,14 @@ void ReportView::scrollRowIntoView(std::int64_t row) {
 
 void ReportView::scrollPositionIntoView(std::int64_t position) {
     scrollRowIntoView(
-        layout_->rowOf(std::clamp<std::int64_t>(position, 0, pane_.TextLength())));
+        layout_->rowOf(std::clamp<std::int64_t>(position, 0, pane_->TextLength())));
 }
 
 void ReportView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void ReportView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    ensureCurrent();
     if (textWidth() == layout_->textWidth()) {
         updateScrollBars();
         return;
@@ -212,7 +279,7 @@ void ReportView::resizeEvent(QResizeEvent* event) {
 // ---- painting
 
 void ReportView::paintEvent(QPaintEvent* event) {
-    if (!layout_->isCurrent()) relayout();  // a report changed without reportChanged()
+    ensureCurrent();
     QPainter painter(viewport());
     const int rowHeight = layout_->rowHeight();
     const std::int64_t topRow = firstVisibleRow();
@@ -230,7 +297,7 @@ void ReportView::paintLine(QPainter& painter, std::int64_t line, int top, const 
     const std::int64_t end = laid.start + laid.shown.byteOf.back();
     const std::int64_t from = std::max(std::min(anchor_, caret_), laid.start);
     const std::int64_t to = std::min(std::max(anchor_, caret_), end);
-    QList<QTextLayout::FormatRange> selection;
+    QList<QTextLayout::FormatRange> selection = matchesIn(line, laid);
     if (from < to) {
         QTextLayout::FormatRange range;
         range.start = static_cast<int>(laid.shown.indexOfByte(from - laid.start));
@@ -248,6 +315,31 @@ void ReportView::paintLine(QPainter& painter, std::int64_t line, int top, const 
     }
 }
 
+// Every match of the find bar's needle on the line, marked as the find bar marks them.
+QList<QTextLayout::FormatRange> ReportView::matchesIn(std::int64_t line,
+                                                      const LaidOutLine& laid) const {
+    QList<QTextLayout::FormatRange> ranges;
+    if (search_.isEmpty()) return ranges;
+    const std::string_view text = pane_->Line(line);
+    for (auto match = search_.findForward(text, 0); match;
+         match = search_.findForward(text, match->start + std::max<std::size_t>(match->length, 1))) {
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(laid.shown.indexOfByte(static_cast<std::int64_t>(match->start)));
+        range.length = static_cast<int>(laid.shown.indexOfByte(
+                           static_cast<std::int64_t>(match->start + match->length))) -
+                       range.start;
+        range.format.setBackground(MatchBackground);
+        range.format.setForeground(MatchText);
+        ranges.append(range);
+    }
+    return ranges;
+}
+
+void ReportView::setSearch(TextSearch search) {
+    search_ = std::move(search);
+    viewport()->update();
+}
+
 // ---- selection by mouse
 
 std::int64_t ReportView::positionAt(QPoint point) {
@@ -259,10 +351,11 @@ std::int64_t ReportView::positionAt(QPoint point) {
 }
 
 void ReportView::moveCaret(std::int64_t position, bool extend) {
-    caret_ = std::clamp<std::int64_t>(position, 0, pane_.TextLength());
+    caret_ = std::clamp<std::int64_t>(position, 0, pane_->TextLength());
     if (!extend) anchor_ = caret_;
     scrollPositionIntoView(caret_);
     viewport()->update();
+    emit selectionChanged();
 }
 
 void ReportView::userMovedCaret(std::int64_t position, bool extend) {
@@ -274,6 +367,7 @@ void ReportView::userMovedCaret(std::int64_t position, bool extend) {
 void ReportView::dragTo(QPoint point) { userMovedCaret(positionAt(point), true); }
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
+    ensureCurrent();
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -314,6 +408,7 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
+    ensureCurrent();
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
@@ -332,10 +427,12 @@ void ReportView::selectWordAt(std::int64_t position) {
     caret_ = last;
     dragging_ = false;
     viewport()->update();
+    emit selectionChanged();
 }
 
 void ReportView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == autoScroll_.timerId()) {
+        ensureCurrent();
         dragTo(dragPoint_);
     } else {
         QAbstractScrollArea::timerEvent(event);
@@ -347,6 +444,7 @@ bool ReportView::viewportEvent(QEvent* event) {
     if (event->type() != QEvent::ToolTip || !lineToolTip_) {
         return QAbstractScrollArea::viewportEvent(event);
     }
+    ensureCurrent();
     const auto* help = static_cast<QHelpEvent*>(event);
     const auto rowInView = static_cast<std::int64_t>(
         std::floor(static_cast<double>(help->pos().y()) / layout_->rowHeight()));
@@ -367,6 +465,7 @@ bool ReportView::viewportEvent(QEvent* event) {
 // ---- keys
 
 void ReportView::keyPressEvent(QKeyEvent* event) {
+    ensureCurrent();
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
         return;
@@ -401,24 +500,24 @@ std::optional<std::int64_t> ReportView::keyTarget(const QKeyEvent& event) {
     case Qt::Key_PageUp: bar->setValue(bar->value() - page); return rowStep(caret_, -page);
     case Qt::Key_PageDown: bar->setValue(bar->value() + page); return rowStep(caret_, page);
     case Qt::Key_Home: return control ? 0 : layout_->rowEdge(caret_, false);
-    case Qt::Key_End: return control ? pane_.TextLength() : layout_->rowEdge(caret_, true);
+    case Qt::Key_End: return control ? pane_->TextLength() : layout_->rowEdge(caret_, true);
     default: return std::nullopt;
     }
 }
 
 /// One caret stop back; from a line's start, to the end of the line before.
 std::int64_t ReportView::previousPosition(std::int64_t position) {
-    const std::int64_t start = pane_.LineStart(pane_.LineOf(position));
+    const std::int64_t start = pane_->LineStart(pane_->LineOf(position));
     if (position > start) return layout_->cursorStep(position, false);
     return start >= 2 ? start - 2 : 0;
 }
 
 /// One caret stop on; from a line's end, to the start of the next line.
 std::int64_t ReportView::nextPosition(std::int64_t position) {
-    const std::int64_t line = pane_.LineOf(position);
-    const auto end = pane_.LineStart(line) + static_cast<std::int64_t>(pane_.Line(line).size());
+    const std::int64_t line = pane_->LineOf(position);
+    const auto end = pane_->LineStart(line) + static_cast<std::int64_t>(pane_->Line(line).size());
     if (position < end) return layout_->cursorStep(position, true);
-    return line + 1 < pane_.LineCount() ? pane_.LineStart(line + 1) : end;
+    return line + 1 < pane_->LineCount() ? pane_->LineStart(line + 1) : end;
 }
 
 /// The position rows away from position's row, at the x the vertical moves started from.
@@ -432,11 +531,38 @@ std::int64_t ReportView::rowStep(std::int64_t position, std::int64_t rows) {
 // ---- menu and focus
 
 void ReportView::contextMenuEvent(QContextMenuEvent* event) {
+    ensureCurrent();
     copyAction_->setEnabled(hasSelection());
     QMenu menu(this);
     menu.addAction(copyAction_);
     menu.addAction(selectAllAction_);
     menu.exec(event->globalPos());
+}
+
+// The inks follow the background: a new palette may make the designed colours unreadable.
+void ReportView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        updateInks();
+        relayout();
+        viewport()->update();
+    }
+}
+
+// The selection's background is the inherited palette's, made readable under its text; it is
+// set on the view's own palette, recomputed from the inherited one on every change.
+void ReportView::updateInks() {
+    QPalette own = palette();
+    const QPalette inherited =
+        parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        own.setColor(group, QPalette::Highlight,
+                     ReadableColor(inherited.color(group, QPalette::Highlight),
+                                   inherited.color(group, QPalette::HighlightedText)));
+    }
+    setPalette(own);
+    layout_->setInks(ReportInks::On(palette().color(QPalette::Base),
+                                    palette().color(QPalette::Text)));
 }
 
 void ReportView::focusInEvent(QFocusEvent* event) {

@@ -4,8 +4,10 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QTextLayout>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "report/memory_report_pane.h"
+#include "ui/text_search.h"
 #include "ui/utf16_offsets.h"
 
 class QAction;
@@ -21,6 +24,7 @@ class QPainter;
 namespace clausemill {
 
 class ReportLayout;
+struct LaidOutLine;
 
 class ReportView : public QAbstractScrollArea {
     Q_OBJECT
@@ -29,31 +33,38 @@ public:
                         std::int64_t capacity = MemoryReportPane::DefaultCapacity);
     ~ReportView() override;
 
-    /// The model the parse run writes into. After changing it, call reportChanged().
-    MemoryReportPane& pane() { return pane_; }
-    const MemoryReportPane& pane() const { return pane_; }
+    /// The model the parse run writes into. The view follows every rewrite of it by itself:
+    /// before its next paint, query or event, and at the latest once control returns to the
+    /// event loop, it lays the report out anew, drops the selection and repaints.
+    MemoryReportPane& pane();
+    const MemoryReportPane& pane() const;
 
-    /// Lays the report out anew for the view's width, drops the selection and repaints.
+    /// Brings the view up to date with its model now, as it would by itself.
     void reportChanged();
 
     /// The selection as plain text, line breaks as '\n'.
     QString selectedText() const;
     bool hasSelection() const;
 
-    /// The selection's two ends as byte positions: the anchor that stays and the caret.
-    std::pair<std::int64_t, std::int64_t> selection() const { return {anchor_, caret_}; }
+    /// The selection's two ends as byte positions: the anchor that stays and the caret. After
+    /// a rewrite of the model, and until the view refreshes, none: both at the model's caret.
+    std::pair<std::int64_t, std::int64_t> selection() const;
     /// Selects from anchor to caret (byte positions, clamped to the text) and scrolls the
     /// caret into view.
     void setSelection(std::int64_t anchor, std::int64_t caret);
     /// The report's text counted in QString characters with '\n' line breaks, as screen
     /// readers are given it.
-    Utf16Offsets& characterOffsets() { return offsets_; }
+    Utf16Offsets& characterOffsets();
     /// The character cell at byte position in widget coordinates; empty when out of sight.
     QRect characterRect(std::int64_t position);
     /// The byte position nearest to point (widget coordinates).
     std::int64_t positionAtPoint(QPoint point);
     /// Brings byte position into view.
     void scrollToPosition(std::int64_t position);
+
+    /// Marks every match of search among the lines in sight (none for an empty search).
+    void setSearch(TextSearch search);
+    const TextSearch& search() const { return search_; }
 
     /// The tooltip of a report line (from 0), plain text; empty for none. Asked on hover.
     using LineToolTip = std::function<QString(std::int64_t line)>;
@@ -62,6 +73,8 @@ public:
 signals:
     /// The caret was moved by a click, a drag or a key (not by the program), to position.
     void caretMoved(std::int64_t position);
+    /// The selection or the caret changed, by the user or the program.
+    void selectionChanged();
 
 public slots:
     void selectAll();
@@ -77,13 +90,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
+    class Model;
+
     void createActions();
+    void modelChanged();
+    void ensureCurrent();
+    void updateInks();
     void scrollRequested(std::int64_t position);
     void relayout();
     int textWidth() const;
@@ -103,15 +122,16 @@ private:
     void selectWordAt(std::int64_t position);
     void dragTo(QPoint point);
     void paintLine(QPainter& painter, std::int64_t line, int top, const QRect& clip);
+    QList<QTextLayout::FormatRange> matchesIn(std::int64_t line, const LaidOutLine& laid) const;
 
-    MemoryReportPane pane_;
+    std::unique_ptr<Model> pane_;
     std::unique_ptr<ReportLayout> layout_;
+    bool stale_ = false;  // the model was rewritten since the last refresh
     // Selection as byte positions in the pane's text, always on character boundaries; the
     // caret is where keys and drags move, the anchor the end that stays.
     std::int64_t anchor_ = 0;
     std::int64_t caret_ = 0;
     std::optional<qreal> caretX_;  // kept over up and down moves through short lines
-    std::optional<std::int64_t> pendingScroll_;
     bool dragging_ = false;
     QPoint dragPoint_;
     QBasicTimer autoScroll_;
@@ -119,6 +139,7 @@ private:
     QAction* selectAllAction_ = nullptr;
     Utf16Offsets offsets_;
     LineToolTip lineToolTip_;
+    TextSearch search_;
 };
 
 }  // namespace clausemill

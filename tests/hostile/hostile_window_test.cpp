@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "report/memory_report_pane.h"
 #include "report/parse_run.h"
 #include "report/sample_text.h"
+#include "ui/abbreviation_dialog.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
 #include "ui/report_view.h"
@@ -296,6 +298,23 @@ TEST_F(HostileWindowTest, MillionLineAbbreviationFileLoadsAndIsUsed) {
     EXPECT_EQ(report.find("Sentence number 2\r\n               and"), std::string_view::npos);
 }
 
+// The list editor shows a million entries and searches them.
+TEST_F(HostileWindowTest, MillionEntryListOpensInTheEditorAndIsSearched) {
+    TForm1 form;
+    std::string lines;
+    for (int i = 999'999; i >= 0; --i) lines += "Ab" + std::to_string(i) + ".\n";
+    loadList(form, write("million.txt", lines));
+    ASSERT_TRUE(dialogs.boxes.empty());
+    AbbreviationDialog dialog(form.abbreviationsInUse());
+    EXPECT_EQ(dialog.shownEntries().size(), 1'000'000);
+    dialog.filterEdit()->setText(QStringLiteral("ab12345"));
+    QStringList expected{QStringLiteral("Ab12345.")};
+    for (int digit = 0; digit <= 9; ++digit) expected << QStringLiteral("Ab12345%1.").arg(digit);
+    EXPECT_EQ(dialog.shownEntries(), expected);
+    EXPECT_EQ(dialog.lines().size(), 1'000'000u);
+    EXPECT_EQ(dialog.lines().front(), "Ab999999.") << "in the file's order";
+}
+
 // An entry of 1 MB is kept whole and matched whole.
 TEST_F(HostileWindowTest, MegabyteAbbreviationEntryLoadsAndMatches) {
     TForm1 form;
@@ -311,6 +330,26 @@ TEST_F(HostileWindowTest, MegabyteAbbreviationEntryLoadsAndMatches) {
     const MemoryReportPane& pane = form.OutText->pane();
     ASSERT_EQ(pane.LineCount(), 6);  // headings, Then, the entry, ends, the end
     EXPECT_EQ(pane.Line(3), std::string(15, ' ') + entry + "  ");
+}
+
+// A mebibyte of nothing but the characters the input pane holds by stand-ins, each one a
+// stand-in of its own: it loads, parses and reads back exactly, in linear time.
+TEST_F(HostileWindowTest, MebibyteOfHeldCharactersLoadsAndParsesExactly) {
+    TForm1 form;
+    prepare(form);
+    const std::string_view held[] = {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90",
+                                     "\xEF\xB7\x91"};
+    std::string text = "Start.";
+    for (int i = 0; text.size() < (1u << 20); ++i) text += held[i % 4];
+    text += " End.";
+    loadText(form, write("held.txt", text));
+    ASSERT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(MemoParseText(*form.Memo1->document()), text);
+    form.ParseBtnClick();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    MemoryReportPane expected;
+    RunParse(text, form.abbreviations(), expected);
+    EXPECT_EQ(form.OutText->pane().Text(), expected.Text());
 }
 
 // A report larger than the pane stops with the pane's error; the pane keeps the report as far

@@ -1,0 +1,96 @@
+// The pictures in docs/: the window, the statistics dialog, the find bar, the abbreviation
+// list and the window under a dark palette. Taken when CLAUSEMILL_SHOTS names a folder (under xvfb-run
+// with QT_QPA_PLATFORM=xcb for real fonts; with QT_SCALE_FACTOR=2 for the large ones, whose
+// names then end in -2x).
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <cstdlib>
+
+#include "frame_fixture.h"
+#include "looks.h"
+#include "ui/abbreviation_dialog.h"
+#include "ui/find_bar.h"
+#include "ui/main_frame.h"
+#include "ui/main_window.h"
+#include "ui/report_view.h"
+#include "ui/statistics_dialog.h"
+
+namespace clausemill {
+namespace {
+
+using uitest::FrameTest;
+
+class ScreenshotTest : public FrameTest {
+protected:
+    void SetUp() override {
+        const char* folder = std::getenv("CLAUSEMILL_SHOTS");
+        if (!folder) GTEST_SKIP() << "set CLAUSEMILL_SHOTS to a folder to take the pictures";
+        folder_ = QString::fromLocal8Bit(folder);
+        const qreal scale = qApp->primaryScreen()->devicePixelRatio();
+        suffix_ = scale > 1.5 ? QStringLiteral("-2x.png") : QStringLiteral(".png");
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        frame.Form1->ParseBtnClick();
+    }
+
+    void save(QWidget& widget, const char* name) {
+        QTest::qWait(300);
+        // The window with its frame as the window system draws it, where it can.
+        const QRect area = widget.frameGeometry();
+        QPixmap shot = widget.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        if (shot.isNull()) shot = widget.grab();
+        EXPECT_TRUE(shot.save(QDir(folder_).filePath(QString::fromLatin1(name) + suffix_), "PNG"));
+    }
+
+    MainFrame frame;
+    QString folder_;
+    QString suffix_;
+};
+
+TEST_F(ScreenshotTest, StatisticsDialog) {
+    frame.action(QStringLiteral("statistics"))->trigger();
+    auto* dialog = frame.findChild<StatisticsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->resize(600, 560);
+    save(*dialog, "statistics");
+}
+
+TEST_F(ScreenshotTest, FindBar) {
+    frame.find();
+    frame.findBar()->setPane(FindBar::Pane::Report);
+    QTest::keyClicks(frame.findBar()->needleEdit(), QStringLiteral("sentence"));
+    frame.findNext();
+    save(frame, "find-bar");
+}
+
+TEST_F(ScreenshotTest, AbbreviationList) {
+    frame.action(QStringLiteral("abbreviationList"))->trigger();
+    auto* dialog = frame.findChild<AbbreviationDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->filterEdit(), QStringLiteral("r"));
+    QTest::keyClicks(dialog->entryEdit(), QStringLiteral("Prof."));
+    save(*dialog, "abbreviation-list");
+}
+
+TEST_F(ScreenshotTest, DarkPalette) {
+    const QPalette dark = uitest::DarkPalette();
+    const uitest::ScopedLook look("Fusion", &dark);
+    frame.Form1->OutText->setSelection(0, 18);
+    save(frame, "window-dark");
+}
+
+// The window after "Parse text", the picture at the top of the README.
+TEST_F(ScreenshotTest, Window) { save(frame, "screenshot"); }
+
+}  // namespace
+}  // namespace clausemill

@@ -1,0 +1,505 @@
+#include "ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "ui/abbreviation_dialog.h"
+#include "ui/command_boundary.h"
+#include "ui/main_window.h"
+#include "ui/placement.h"
+#include "ui/report_counts.h"
+#include "ui/report_export.h"
+#include "ui/report_printer.h"
+#include "ui/report_view.h"
+#include "ui/statistics_dialog.h"
+
+namespace clausemill {
+
+namespace {
+
+// The client area's designed size and the frame's designed position.
+constexpr QSize kClientSize(1007, 515);
+constexpr QPoint kDesignPosition(225, 150);
+// The frame the design's numbers imply around the client area (1023 x 551 outside): used
+// until the window system tells the real one.
+constexpr QMargins kDesignFrameMargins(8, 28, 8, 8);
+
+QString inputTitle(const QString& path) {
+    return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
+}
+
+// "html" for "HTML (*.html *.htm)".
+QString firstSuffixOf(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    return pattern.match(filter).captured(1);
+}
+
+// A selection of one line is what a user means to find next.
+QString needleFrom(const QString& selected) {
+    if (selected.isEmpty() || selected.contains(QLatin1Char('\n')) ||
+        selected.contains(QChar::ParagraphSeparator) || selected.size() > 200) {
+        return {};
+    }
+    return selected;
+}
+
+}  // namespace
+
+MainFrame::MainFrame(QWidget* parent)
+    : MainFrame(parent, TForm1::MemoCapacity, MemoryReportPane::DefaultCapacity) {}
+
+MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapacity)
+    : QMainWindow(parent), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    auto* client = new QWidget(this);
+    Form1 = new TForm1(client, memoCapacity, reportCapacity);
+    setWindowTitle(Form1->windowTitle());
+    setCentralWidget(client);
+    createFindBar();
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Form1, 1);
+    column->addWidget(findBar_);
+    createActions();
+    createMenus();
+    createStatusBar();
+
+    savePrompt_ = [this](const QString& title, const QStringList& filters) {
+        return askWhereToSave(title, filters);
+    };
+    printPrompt_ = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+
+    connect(Form1, &TForm1::stateChanged, this, [this] {
+        updateStatus();
+        updateCommands();
+    });
+    connect(Form1->OutText, &ReportView::selectionChanged, this, &MainFrame::updateCommands);
+    connect(Form1->Memo1, &QPlainTextEdit::selectionChanged, this, &MainFrame::updateCommands);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == Form1->Memo1 || now == Form1->OutText) {
+            lastPane_ = now;
+            updateCommands();
+        }
+    });
+    lastPane_ = Form1->Memo1;
+
+    sizeToClientArea();
+    move(kDesignPosition);
+    placeOnScreen();
+    updateStatus();
+    updateCommands();
+}
+
+// The parts are destroyed after this destructor, when the frame is only a QWidget: the focus
+// moving as they go, or their own signals, must no longer reach it.
+MainFrame::~MainFrame() {
+    qApp->disconnect(this);
+    Form1->disconnect(this);
+    Form1->OutText->disconnect(this);
+    Form1->Memo1->disconnect(this);
+}
+
+void MainFrame::setSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(prompt); }
+
+void MainFrame::setPrintPrompt(PrintPrompt prompt) { printPrompt_ = std::move(prompt); }
+
+QAction* MainFrame::newAction(const char* name, const QString& text, const QKeySequence& keys,
+                              void (MainFrame::*slot)()) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, slot);
+    actions_.append(action);
+    return action;
+}
+
+QAction* MainFrame::action(const QString& name) const {
+    for (QAction* candidate : actions_) {
+        if (candidate->objectName() == name) return candidate;
+    }
+    return nullptr;
+}
+
+void MainFrame::createActions() {
+    Form1->loadAction()->setObjectName(QStringLiteral("openText"));
+    Form1->abbreviationFileAction()->setObjectName(QStringLiteral("openAbbreviations"));
+    Form1->parseAction()->setObjectName(QStringLiteral("parse"));
+    actions_ << Form1->loadAction() << Form1->abbreviationFileAction() << Form1->parseAction();
+
+    newAction("saveReport", tr("&Save report as\u2026"), QKeySequence::Save,
+              &MainFrame::saveReportAs);
+    newAction("printReport", tr("&Print report\u2026"), QKeySequence::Print,
+              &MainFrame::printReport);
+    newAction("exportPdf", tr("&Export as PDF\u2026"), {}, &MainFrame::exportPdf);
+    newAction("quit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &MainFrame::quit);
+    newAction("copy", tr("&Copy"), QKeySequence::Copy, &MainFrame::copy);
+    newAction("selectAll", tr("Select &all"), QKeySequence::SelectAll, &MainFrame::selectAll);
+    newAction("find", tr("&Find\u2026"), QKeySequence(Qt::CTRL | Qt::Key_F), &MainFrame::find);
+    newAction("findNext", tr("Find &next"), QKeySequence(Qt::Key_F3), &MainFrame::findNext);
+    newAction("findPrevious", tr("Find &previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+              &MainFrame::findPrevious);
+    newAction("statistics", tr("&Statistics\u2026"), {}, &MainFrame::showStatistics);
+    newAction("abbreviationList", tr("&Abbreviation list\u2026"), {},
+              &MainFrame::showAbbreviationList);
+    newAction("homePage", tr("&Home page"), {}, &MainFrame::openHomePage);
+    newAction("about", tr("&About Clausemill"), {}, &MainFrame::showAbout);
+    for (QAction* each : actions_) {
+        each->setShortcutVisibleInContextMenu(true);
+        if (!each->shortcut().isEmpty()) each->setToolTip(each->text().remove(QLatin1Char('&')));
+    }
+}
+
+void MainFrame::createMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(action(QStringLiteral("openText")));
+    file->addAction(action(QStringLiteral("openAbbreviations")));
+    file->addSeparator();
+    file->addAction(action(QStringLiteral("saveReport")));
+    file->addAction(action(QStringLiteral("printReport")));
+    file->addAction(action(QStringLiteral("exportPdf")));
+    file->addSeparator();
+    file->addAction(action(QStringLiteral("quit")));
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(action(QStringLiteral("copy")));
+    edit->addAction(action(QStringLiteral("selectAll")));
+    edit->addSeparator();
+    edit->addAction(action(QStringLiteral("find")));
+    edit->addAction(action(QStringLiteral("findNext")));
+    edit->addAction(action(QStringLiteral("findPrevious")));
+
+    QMenu* report = menuBar()->addMenu(tr("&Report"));
+    report->addAction(action(QStringLiteral("parse")));
+    report->addSeparator();
+    report->addAction(action(QStringLiteral("statistics")));
+    report->addAction(action(QStringLiteral("abbreviationList")));
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(action(QStringLiteral("homePage")));
+    help->addAction(action(QStringLiteral("about")));
+}
+
+void MainFrame::createFindBar() {
+    findBar_ = new FindBar(Form1->OutText, Form1->Memo1, centralWidget());
+    findBar_->hide();
+    connect(findBar_, &FindBar::closed, this, [this] { setFindBarShown(false); });
+}
+
+void MainFrame::createStatusBar() {
+    inputLabel_ = new QLabel(this);
+    parseLabel_ = new QLabel(this);
+    staleLabel_ = new QLabel(this);
+    for (QLabel* label : {inputLabel_, parseLabel_, staleLabel_}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setContentsMargins(4, 0, 12, 0);
+    }
+    QFont bold = staleLabel_->font();
+    bold.setBold(true);
+    staleLabel_->setFont(bold);
+    inputLabel_->setAccessibleName(tr("Input"));
+    parseLabel_->setAccessibleName(tr("Last parse"));
+    staleLabel_->setAccessibleName(tr("Report state"));
+    statusBar()->addWidget(inputLabel_);
+    statusBar()->addWidget(parseLabel_, 1);
+    statusBar()->addPermanentWidget(staleLabel_);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+// The frame grows by the menu bar and the status bar: the client area keeps its design size.
+void MainFrame::sizeToClientArea() {
+    resize(kClientSize.width(),
+           kClientSize.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    layout()->activate();
+    resize(size() + (kClientSize - Form1->size()));
+}
+
+// At the design position unless the frame would not fit the screen there; then moved, and
+// if need be shrunk, to fit.
+void MainFrame::placeOnScreen() {
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QMargins margins = (frameGeometry().size() == geometry().size())
+                           ? kDesignFrameMargins
+                           : QMargins(geometry().left() - frameGeometry().left(),
+                                      geometry().top() - frameGeometry().top(),
+                                      frameGeometry().right() - geometry().right(),
+                                      frameGeometry().bottom() - geometry().bottom());
+    const QRect frame(pos(), size().grownBy(margins));
+    const QRect fitted = FitFrame(frame, screen->availableGeometry());
+    if (fitted == frame) return;
+    move(fitted.topLeft());
+    resize(fitted.size().shrunkBy(margins));
+}
+
+void MainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    placeOnScreen();  // again, now that the window system may know the frame's margins
+}
+
+// One save dialog for each command, kept for the window's life, so each starts where the last
+// save went, with the format chosen last. It suggests the input's name in its folder, and
+// adds the chosen format's suffix to a name typed without one before it asks whether to
+// replace a file.
+std::optional<MainFrame::SaveChoice> MainFrame::askWhereToSave(const QString& title,
+                                                               const QStringList& filters) {
+    QFileDialog*& dialog = saveDialogs_[title];
+    if (!dialog) {
+        dialog = new QFileDialog(this, title);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setNameFilters(filters);
+        dialog->setDefaultSuffix(firstSuffixOf(filters.front()));
+        connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+            dialog->setDefaultSuffix(firstSuffixOf(filter));
+        });
+        const QString input = Form1->inputPath();
+        dialog->setDirectory(input.isEmpty() ? QDir::currentPath() : QFileInfo(input).absolutePath());
+    }
+    const QString input = Form1->inputPath();
+    dialog->selectFile(input.isEmpty() ? QStringLiteral("report") : QFileInfo(input).completeBaseName());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    return SaveChoice{dialog->selectedFiles().front(),
+                      static_cast<int>(filters.indexOf(dialog->selectedNameFilter()))};
+}
+
+// ---- the status bar and what can be done
+
+QString MainFrame::inputStatus() const { return inputLabel_->text(); }
+QString MainFrame::parseStatus() const { return parseLabel_->text(); }
+QString MainFrame::staleStatus() const { return staleLabel_->text(); }
+
+void MainFrame::updateStatus() {
+    QString input = inputTitle(Form1->inputPath());
+    if (Form1->inputEdited()) input += tr(", edited");
+    inputLabel_->setText(input);
+    inputLabel_->setToolTip(Form1->inputPath());
+
+    const std::shared_ptr<const ParsedReport>& parse = Form1->lastParse();
+    if (!parse) {
+        parseLabel_->setText(tr("Not parsed yet"));
+        staleLabel_->clear();
+        return;
+    }
+    const ReportCounts counts = CountReport(parse->lineKinds);
+    // Tenths of a millisecond for a short text, whole ones for a book.
+    const double ms = std::max(parse->milliseconds, 0.0);
+    const QString when = tr("parsed at %1 in %2 ms")
+                             .arg(parse->finishedAt.time().toString(QStringLiteral("HH:mm:ss")),
+                                  QString::number(ms, 'f', ms < 10 ? 1 : 0));
+    const QString numbers = tr("%1 paragraphs, %2 sentences, %3 words")
+                                .arg(counts.paragraphs)
+                                .arg(counts.sentences)
+                                .arg(counts.words);
+    parseLabel_->setText(parse->complete ? QStringLiteral("%1; %2").arg(numbers, when)
+                                         : tr("Report stopped at the pane's capacity; %1").arg(when));
+    staleLabel_->setText(Form1->changedSinceParse() ? tr("Report out of date") : QString());
+}
+
+void MainFrame::updateCommands() {
+    const std::shared_ptr<const ParsedReport>& parse = Form1->lastParse();
+    const bool whole = parse && parse->complete;
+    action(QStringLiteral("saveReport"))->setEnabled(whole);
+    action(QStringLiteral("statistics"))->setEnabled(whole);
+    action(QStringLiteral("printReport"))->setEnabled(parse != nullptr);
+    action(QStringLiteral("exportPdf"))->setEnabled(parse != nullptr);
+    const bool selected = lastPane_ == Form1->Memo1 ? Form1->Memo1->textCursor().hasSelection()
+                                                    : Form1->OutText->hasSelection();
+    action(QStringLiteral("copy"))->setEnabled(selected);
+}
+
+FindBar::Pane MainFrame::activePane() const {
+    return lastPane_ == Form1->Memo1 ? FindBar::Pane::Input : FindBar::Pane::Report;
+}
+
+// ---- Edit
+
+void MainFrame::copy() {
+    if (lastPane_ == Form1->Memo1) {
+        Form1->Memo1->copy();
+    } else {
+        Form1->OutText->copy();
+    }
+}
+
+void MainFrame::selectAll() {
+    if (lastPane_ == Form1->Memo1) {
+        Form1->Memo1->selectAll();
+    } else {
+        Form1->OutText->selectAll();
+    }
+}
+
+// The bar takes its own row under the client area: the frame grows by it while it shows,
+// so the client area keeps its size (unless the frame is maximised or the screen is full).
+void MainFrame::setFindBarShown(bool shown) {
+    if (shown == findBarShown_) return;
+    findBarShown_ = shown;
+    findBar_->setVisible(shown);
+    if (!shown) {
+        resize(width(), height() - findBarRise_);
+        findBarRise_ = 0;
+        return;
+    }
+    if (isMaximized() || isFullScreen()) return;
+    int rise = findBar_->sizeHint().height();
+    if (const QScreen* where = screen()) {
+        const int room = where->availableGeometry().bottom() - frameGeometry().bottom();
+        rise = std::clamp(room, 0, rise);
+    }
+    findBarRise_ = rise;
+    resize(width(), height() + rise);
+}
+
+void MainFrame::find() {
+    const FindBar::Pane pane = activePane();
+    const QString selected = pane == FindBar::Pane::Input
+                                 ? Form1->Memo1->textCursor().selectedText()
+                                 : Form1->OutText->selectedText();
+    setFindBarShown(true);
+    if (const QString needle = needleFrom(selected); !needle.isEmpty()) findBar_->setNeedle(needle);
+    findBar_->open(pane);
+}
+
+void MainFrame::findNext() {
+    if (findBar_->needle().isEmpty()) return find();
+    setFindBarShown(true);
+    findBar_->findNext();
+}
+
+void MainFrame::findPrevious() {
+    if (findBar_->needle().isEmpty()) return find();
+    setFindBarShown(true);
+    findBar_->findPrevious();
+}
+
+// ---- File
+
+void MainFrame::saveReportAs() {
+    RunCommand(this, [this] {
+        const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
+        if (!parse || !parse->complete) return;
+        const std::optional<SaveChoice> choice = savePrompt_(tr("Save report as"), SaveFilters());
+        if (!choice) return;
+        const auto [path, format] = ResolveSaveName(choice->path, choice->filter);
+        const WaitCursor wait;
+        SaveReport(*parse, format, path);
+    });
+}
+
+// Page by page, with a dialog that tells how far it got and can stop it.
+bool MainFrame::printTo(QPrinter& printer) {
+    const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
+    const QString title = inputTitle(parse ? parse->inputPath : QString());
+    const ReportPrinter pages(Form1->OutText->pane(), title);
+    QProgressDialog progress(tr("Printing the report\u2026"), tr("Cancel"), 0, 1, this);
+    progress.setWindowTitle(tr("Printing"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    return pages.print(printer, [&](int printed, int count) {
+        progress.setMaximum(count);
+        progress.setValue(printed);
+        progress.setLabelText(tr("Printed page %1 of %2").arg(printed).arg(count));
+        QCoreApplication::processEvents();  // lets Cancel through
+        return !progress.wasCanceled();
+    });
+}
+
+void MainFrame::printReport() {
+    RunCommand(this, [this] {
+        if (!Form1->lastParse()) return;
+        // One printer for the window's life: the next print starts from these settings.
+        printer_->setDocName(inputTitle(Form1->lastParse()->inputPath));
+        if (!printPrompt_(*printer_)) return;
+        printTo(*printer_);
+    });
+}
+
+void MainFrame::exportPdf() {
+    RunCommand(this, [this] {
+        if (!Form1->lastParse()) return;
+        const std::optional<SaveChoice> choice =
+            savePrompt_(tr("Export as PDF"), {tr("PDF (*.pdf)")});
+        if (!choice) return;
+        QString path = choice->path;
+        if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setDocName(inputTitle(Form1->lastParse()->inputPath));
+        // A stopped export leaves no half-written file behind.
+        if (!printTo(printer)) QFile::remove(path);
+    });
+}
+
+void MainFrame::quit() { close(); }
+
+// ---- Report
+
+void MainFrame::showStatistics() {
+    const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
+    if (!parse || !parse->complete) return;
+    RunCommand(this, [&] {
+        const WaitCursor wait;
+        auto* dialog = new StatisticsDialog(*parse, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+}
+
+void MainFrame::showAbbreviationList() {
+    auto* dialog = new AbbreviationDialog(Form1->abbreviationsInUse(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (dialog->edited()) Form1->useAbbreviations(dialog->lines());
+    });
+    dialog->open();
+}
+
+// ---- Help
+
+void MainFrame::openHomePage() { Form1->StaticText1Click(); }
+
+void MainFrame::showAbout() {
+    QMessageBox::about(
+        this, tr("About Clausemill"),
+        tr("<p><b>Clausemill %1</b></p>"
+           "<p>Splits English text into paragraphs, sentences, words and delimiters, and shows "
+           "them as a numbered, colour-coded report.</p>"
+           "<p>Licence: %2</p>"
+           "<p>Built with Qt %3, running on Qt %4.</p>"
+           "<p><a href=\"%5\">%5</a></p>")
+            .arg(QStringLiteral(CLAUSEMILL_VERSION), QStringLiteral(CLAUSEMILL_LICENSE),
+                 QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()),
+                 QStringLiteral(CLAUSEMILL_HOME_URL).toHtmlEscaped()));
+}
+
+}  // namespace clausemill

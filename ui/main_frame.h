@@ -1,0 +1,110 @@
+#pragma once
+// The program's window: the designed client area (TForm1) with a menu bar above it, a find
+// bar and a status bar below it. Everything the client area does stays as it is; the frame
+// adds the commands around it: save, print, copy, find, statistics, the abbreviation list.
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "ui/find_bar.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QPrinter;
+
+namespace clausemill {
+
+class TForm1;
+
+class MainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainFrame(QWidget* parent = nullptr);
+    /// The same with the client area's other capacities (see TForm1).
+    MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapacity);
+    ~MainFrame() override;
+
+    TForm1* Form1 = nullptr;
+    FindBar* findBar() const { return findBar_; }
+
+    /// Asks where to save: the title, the filters offered; the chosen path and the index of
+    /// the filter chosen, or nullopt when cancelled. By default the frame's save dialog;
+    /// tests set their own, as TForm1::setPathPrompt.
+    struct SaveChoice {
+        QString path;
+        int filter = 0;
+    };
+    using SavePrompt =
+        std::function<std::optional<SaveChoice>(const QString& title, const QStringList& filters)>;
+    void setSavePrompt(SavePrompt prompt);
+    /// Asks for the printer's settings; false when cancelled. By default the print dialog.
+    using PrintPrompt = std::function<bool(QPrinter& printer)>;
+    void setPrintPrompt(PrintPrompt prompt);
+
+    /// The status bar's three parts: the input's name, the last parse, and the warning
+    /// that the report is out of date (empty while it is current).
+    QString inputStatus() const;
+    QString parseStatus() const;
+    QString staleStatus() const;
+
+    /// Every command of the menus, by its object name ("saveReport", "find", ...).
+    QAction* action(const QString& name) const;
+
+public slots:
+    void saveReportAs();
+    void printReport();
+    void exportPdf();
+    void quit();
+    void copy();
+    void selectAll();
+    void find();
+    void findNext();
+    void findPrevious();
+    void showStatistics();
+    void showAbbreviationList();
+    void openHomePage();
+    void showAbout();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createFindBar();
+    void createStatusBar();
+    void sizeToClientArea();
+    void placeOnScreen();
+    void updateCommands();
+    void updateStatus();
+    void setFindBarShown(bool shown);
+    FindBar::Pane activePane() const;
+    bool printTo(QPrinter& printer);
+    std::optional<SaveChoice> askWhereToSave(const QString& title, const QStringList& filters);
+
+    QAction* newAction(const char* name, const QString& text, const QKeySequence& keys,
+                       void (MainFrame::*slot)());
+
+    FindBar* findBar_ = nullptr;
+    QLabel* inputLabel_ = nullptr;
+    QLabel* parseLabel_ = nullptr;
+    QLabel* staleLabel_ = nullptr;
+    SavePrompt savePrompt_;
+    PrintPrompt printPrompt_;
+    std::unique_ptr<QPrinter> printer_;
+    std::map<QString, QFileDialog*> saveDialogs_;
+    QList<QAction*> actions_;
+    QWidget* lastPane_ = nullptr;  // the pane that had the focus last: Copy and Find act there
+    bool placed_ = false;
+    bool findBarShown_ = false;
+    int findBarRise_ = 0;  // what the frame grew by when the find bar came
+};
+
+}  // namespace clausemill

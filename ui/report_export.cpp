@@ -1,0 +1,82 @@
+#include "ui/report_export.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/parsed_report.h"
+
+namespace clausemill {
+
+namespace {
+
+const SaveFormatInfo& infoOf(SaveFormat format) {
+    for (const SaveFormatInfo& info : SaveFormats) {
+        if (info.format == format) return info;
+    }
+    return SaveFormats.front();
+}
+
+[[noreturn]] void cannotWrite(const QString& path, const QString& reason) {
+    throw std::runtime_error(
+        QStringLiteral("Cannot write file %1: %2").arg(path, reason).toStdString());
+}
+
+}  // namespace
+
+QStringList SaveFilters() {
+    QStringList filters;
+    for (const SaveFormatInfo& info : SaveFormats) filters << QString::fromUtf8(info.filter);
+    return filters;
+}
+
+std::optional<SaveFormat> SaveFormatOfName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("htm")) return SaveFormat::Html;
+    for (const SaveFormatInfo& info : SaveFormats) {
+        if (suffix == QLatin1String(info.suffix)) return info.format;
+    }
+    return std::nullopt;
+}
+
+std::pair<QString, SaveFormat> ResolveSaveName(const QString& path, int filterIndex) {
+    const SaveFormatInfo& chosen =
+        SaveFormats[static_cast<std::size_t>(std::clamp(filterIndex, 0, static_cast<int>(SaveFormats.size()) - 1))];
+    if (const std::optional<SaveFormat> named = SaveFormatOfName(path)) return {path, *named};
+    if (QFileInfo(path).suffix().isEmpty()) {
+        return {path + QLatin1Char('.') + QLatin1String(chosen.suffix), chosen.format};
+    }
+    return {path, chosen.format};
+}
+
+// The names the command line gives: the file as given (the window is given full paths), or
+// "sample text"; an edited text is no longer the file's.
+RenderOptions RenderOptionsOf(const ParsedReport& parse) {
+    RenderOptions options;
+    options.color = false;
+    options.title = parse.inputPath.isEmpty() ? std::string("sample text")
+                                              : QFile::encodeName(parse.inputPath).toStdString();
+    if (parse.inputEdited) options.title += ", edited";
+    options.abbreviationSource = parse.abbreviationSource;
+    options.abbreviationCount = parse.abbreviations ? parse.abbreviations->Count() : 0;
+    return options;
+}
+
+void SaveReport(const ParsedReport& parse, SaveFormat format, const QString& path) {
+    const std::unique_ptr<Rendering> rendering =
+        MakeRendering(infoOf(format).rendering, RenderOptionsOf(parse));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) cannotWrite(path, file.errorString());
+    RenderText(parse.text, *parse.abbreviations, *rendering, parse.widenedBreaks,
+               [&](std::string_view piece) {
+                   const auto size = static_cast<qint64>(piece.size());
+                   if (file.write(piece.data(), size) != size) {
+                       cannotWrite(path, file.errorString());
+                   }
+               });
+    if (!file.commit()) cannotWrite(path, file.errorString());
+}
+
+}  // namespace clausemill

@@ -1,0 +1,81 @@
+#include "ui/statistics_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ui/parsed_report.h"
+#include "ui/sentence_length_chart.h"
+
+namespace clausemill {
+
+namespace {
+
+// Walks the records and keeps nothing: RenderText's summary is all that is wanted.
+class SummaryOnly final : public Rendering {
+public:
+    void Begin(std::string&) override {}
+    void Piece(const PieceContext&, std::string_view, std::span<const WordRecord>,
+               std::string&) const override {}
+    void End(const ParseSummary&, std::string&) override {}
+};
+
+// As the `stats` format writes them: the mean with two decimals, the median (a whole number or
+// one half) with one only when it has a half.
+QString mean(double value) { return QString::number(value, 'f', 2); }
+QString median(double value) {
+    const double whole = std::floor(value);
+    return value == whole ? QString::number(static_cast<qint64>(whole))
+                          : QString::number(value, 'f', 1);
+}
+
+}  // namespace
+
+ParseSummary SummarizeParse(const ParsedReport& parse) {
+    SummaryOnly rendering;
+    return RenderText(parse.text, *parse.abbreviations, rendering, parse.widenedBreaks,
+                      [](std::string_view) {});
+}
+
+StatisticsDialog::StatisticsDialog(const ParsedReport& parse, QWidget* parent)
+    : QDialog(parent), chart_(new SentenceLengthChart(this)) {
+    setWindowTitle(parse.inputPath.isEmpty()
+                       ? tr("Statistics of the sample text")
+                       : tr("Statistics of %1").arg(QFileInfo(parse.inputPath).fileName()));
+    const ParseSummary summary = SummarizeParse(parse);
+    const std::int64_t entries = parse.abbreviations ? parse.abbreviations->Count() : 0;
+    rows_ = {
+        {tr("Paragraphs"), QString::number(summary.Paragraphs())},
+        {tr("Sentences"), QString::number(summary.Sentences())},
+        {tr("Words"), QString::number(summary.Words())},
+        {tr("Characters"), QString::number(summary.Characters())},
+        {tr("Words per sentence, mean"), mean(summary.MeanWordsPerSentence())},
+        {tr("Words per sentence, median"), median(summary.MedianWordsPerSentence())},
+        {tr("Longest sentence, words"), QString::number(summary.LongestSentence())},
+        {tr("Abbreviation list"), QString::fromStdString(parse.abbreviationSource)},
+        {tr("Abbreviations"), QString::number(entries)},
+    };
+    auto* form = new QFormLayout;
+    for (const Row& row : rows_) {
+        auto* value = new QLabel(row.value, this);
+        value->setTextFormat(Qt::PlainText);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        auto* label = new QLabel(row.label + QLatin1Char(':'), this);
+        label->setBuddy(value);
+        form->addRow(label, value);
+    }
+    chart_->setLengths(summary.SentenceLengths());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(chart_, 1);
+    layout->addWidget(buttons);
+}
+
+}  // namespace clausemill
