@@ -38,8 +38,11 @@ public:
     void AssignLines(std::string_view text);
 
     /// Puts the entries in CompareAbbreviations order with an unstable quick sort whose pivot is
-    /// tracked by index. The order it leaves among equal entries is relied upon by the resolver
-    /// (two entries 'Etc.', 'etc.' end as 'etc.', 'Etc.'), so keep the steps as they are.
+    /// tracked by index. The order it leaves among equal entries is relied upon (two entries
+    /// 'Etc.', 'etc.' end as 'etc.', 'Etc.'), so keep the steps as they are. The depth of the
+    /// sort stays below log2(Count()) for every order of the entries; its time may still grow
+    /// with the square of Count() on a crafted order. Also builds the index that
+    /// FirstEntryBeginning searches.
     void Sort();
 
     /// Binary search for key. Returns whether an equal entry exists; index is then that entry's
@@ -47,15 +50,37 @@ public:
     /// Meaningful only on a sorted list.
     bool Find(std::string_view key, std::int32_t& index) const;
 
+    /// Whether the list is sorted and unchanged since: Sort has run after the last Append,
+    /// AssignLines, LoadFromFile or Clear. Only then can FirstEntryBeginning answer.
+    bool IsIndexed() const { return indexed_; }
+
+    /// The smallest index of an entry that text begins with, byte for byte (case-sensitively),
+    /// among the entries longer than shorter bytes; -1 when there is none. Needs IsIndexed().
+    /// Looks at no more than about (longest entry) x log2(Count()) bytes of entries, however
+    /// many entries share the text's first letters.
+    std::int32_t FirstEntryBeginning(std::string_view text, std::size_t shorter) const;
+
     std::int32_t Count() const { return static_cast<std::int32_t>(entries_.size()); }
     const std::string& operator[](std::int32_t index) const { return entries_[index]; }
 
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        entries_.clear();
+        dropIndex();
+    }
 
 private:
     void quickSort(std::int32_t left, std::int32_t right);
+    void buildIndex();
+    void dropIndex();
+    std::size_t shortestLength(std::size_t from, std::size_t to) const;
 
     std::vector<std::string> entries_;
+    // The index behind FirstEntryBeginning, valid while indexed_: the entries' positions in
+    // byte order (equal entries by position), and a tree of the shortest entry length over
+    // every stretch of that order (leaves from byBytes_.size() on, as a heap without node 0).
+    std::vector<std::int32_t> byBytes_;
+    std::vector<std::uint32_t> shortest_;
+    bool indexed_ = false;
 };
 
 /// DefaultAbbreviations appended in their order and sorted: the list a session without an
