@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -75,8 +77,12 @@ void AbbreviationList::Append(std::string entry) {
 
 void AbbreviationList::LoadFromFile(const std::filesystem::path& path) {
     // Read first: when the file cannot be read the exception leaves the entries as they were.
-    const std::string text = ReadTextFile(path);
-    AssignLines(text);
+    const std::optional<std::string> text = ReadTextFile(path, AbbreviationFileLimit);
+    if (!text) {
+        throw FileOpenError(path, "larger than the " + std::to_string(AbbreviationFileLimit >> 20) +
+                                      " MiB an abbreviation file may hold");
+    }
+    AssignLines(*text);
 }
 
 void AbbreviationList::AssignLines(std::string_view text) {

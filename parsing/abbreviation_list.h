@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,11 @@ inline constexpr std::array<std::string_view, 27> DefaultAbbreviations = {
 /// sorts before every longer text that begins with it.
 int CompareAbbreviations(std::string_view A, std::string_view B);
 
+/// The most bytes of text an abbreviation file may hold: 16 MiB, a hundred times a generous
+/// real list. It bounds what a load can cost: a file of one-byte lines makes an entry per byte,
+/// about 50 bytes of memory each with the index.
+inline constexpr std::size_t AbbreviationFileLimit = std::size_t{16} << 20;
+
 /// An ordered list of abbreviation texts. Entries are kept exactly as appended (duplicates and
 /// empty entries included); the list is ordered only by an explicit Sort.
 class AbbreviationList {
@@ -30,8 +36,10 @@ public:
 
     /// Replaces all entries with the lines of the file: CR, LF and CR LF end a line (LF CR is
     /// two line ends), a NUL ends the text, and a line end at the very end adds no empty entry.
-    /// The bytes are decoded as every text file is (see text_file.h).
-    /// Throws FileOpenError and leaves the entries unchanged when the file cannot be read.
+    /// The bytes are decoded as every text file is (see text_file.h), and only those before
+    /// the text's end are read. Throws FileOpenError and leaves the entries unchanged when the
+    /// file cannot be read or its text is longer than AbbreviationFileLimit bytes of the file
+    /// (then with a reason()).
     void LoadFromFile(const std::filesystem::path& path);
 
     /// Replaces all entries with the lines of an already decoded text, by the rules above.

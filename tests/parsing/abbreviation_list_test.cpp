@@ -372,6 +372,56 @@ TEST_F(AbbreviationFile, FileIsDecodedLikeEveryTextFile) {
     EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"caf\xC3\xA9."}));
 }
 
+// Reading stops at the text's end: a file of 64 GiB whose text ends after a few lines (sparse,
+// so it costs no disk) loads those lines at once.
+TEST_F(AbbreviationFile, HugeFileWhoseTextEndsEarlyLoadsItsFirstLines) {
+    struct Row {
+        const char* name;
+        std::string_view head;
+        std::vector<std::string> entries;
+    };
+    const Row rows[] = {
+        {"zeros_after_lines", "Mr.\nDr.\n", {"Mr.", "Dr."}},
+        {"utf16_zero_units_after_lines", std::string_view("\xFF\xFEM\0r\0.\0\n\0J\0r\0.\0", 16),
+         {"Mr.", "Jr."}},
+        {"zeros_only", "", {}},
+    };
+    for (const Row& row : rows) {
+        const std::filesystem::path path = write(row.name, row.head);
+        std::error_code error;
+        std::filesystem::resize_file(path, std::uintmax_t{64} << 30, error);
+        if (error) GTEST_SKIP() << "no sparse files in " << dir_;
+        AbbreviationList list = listOf({"old"});
+        list.LoadFromFile(path);
+        EXPECT_EQ(entriesOf(list), row.entries) << row.name;
+    }
+}
+
+// A text up to the limit loads; one byte more is refused, with the reason, and changes nothing.
+TEST_F(AbbreviationFile, TextOverTheSizeLimitIsRefusedWithItsReason) {
+    // Lines of 64 bytes, so the limit is a whole number of them.
+    const std::string line = std::string(62, 'A') + ".\n";
+    std::string text;
+    while (text.size() < AbbreviationFileLimit) text += line;
+    ASSERT_EQ(text.size(), AbbreviationFileLimit);
+    const std::filesystem::path atLimit = write("at-limit.txt", text);
+    const std::filesystem::path overLimit = write("over-limit.txt", text + "x");
+
+    AbbreviationList list = listOf({"Mr.", "Dr."});
+    try {
+        list.LoadFromFile(overLimit);
+        ADD_FAILURE() << "a list over the limit was loaded";
+    } catch (const FileOpenError& error) {
+        EXPECT_EQ(error.what(), "Cannot open file " + overLimit.string());
+        EXPECT_EQ(error.reason(), "larger than the 16 MiB an abbreviation file may hold");
+    }
+    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"Mr.", "Dr."}));
+
+    list.LoadFromFile(atLimit);
+    EXPECT_EQ(list.Count(), static_cast<std::int32_t>(AbbreviationFileLimit / line.size()));
+    EXPECT_EQ(list[0], line.substr(0, 63));
+}
+
 TEST_F(AbbreviationFile, UnreadableFileThrowsAndKeepsTheEntries) {
     AbbreviationList list = listOf({"Mr.", "Dr."});
     EXPECT_THROW(list.LoadFromFile(dir_ / "missing.txt"), FileOpenError);
