@@ -16,19 +16,32 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/char_classes.h"
 
+// In the fuzz targets the model is the oracle, not the code under test: its comparisons
+// would only spend the fuzzer's time in coverage hooks (they took half of it).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+#endif
+
 namespace clausemill::model {
 
-inline char at(std::string_view S, std::int32_t P) { return S[static_cast<std::size_t>(P - 1)]; }
+// Indexing through data() keeps the checks of the address sanitizer and leaves out the
+// library's out-of-line operator[] and its coverage hooks.
+inline char byteAt(std::string_view text, std::size_t k) { return text.data()[k]; }
+inline char at(std::string_view S, std::int32_t P) {
+    return byteAt(S, static_cast<std::size_t>(P - 1));
+}
 
-inline bool inWordChars(char c) { return WordChars[static_cast<unsigned char>(c)]; }
-inline bool inSentenceEnders(char c) { return SentenceEnders[static_cast<unsigned char>(c)]; }
+inline bool inWordChars(char c) { return WordChars.data()[static_cast<unsigned char>(c)]; }
+inline bool inSentenceEnders(char c) {
+    return SentenceEnders.data()[static_cast<unsigned char>(c)];
+}
 
 /// Whether the four characters of S from P are CR LF CR LF; false when fewer than four remain.
 inline bool paragraphBreakAt(std::string_view S, std::int32_t P) {
     const auto L = static_cast<std::int32_t>(S.size());
     if (L - 3 < P) return false;
     for (std::int32_t k = 0; k < 4; ++k) {
-        if (at(S, P + k) != ParagraphBreak[static_cast<std::size_t>(k)]) return false;
+        if (at(S, P + k) != byteAt(ParagraphBreak, static_cast<std::size_t>(k))) return false;
     }
     return true;
 }
@@ -82,7 +95,9 @@ inline int orderOf(char c) {
 /// that begins with it. Negative, zero or positive.
 inline int compare(std::string_view A, std::string_view B) {
     for (std::size_t k = 0; k < A.size() && k < B.size(); ++k) {
-        if (orderOf(A[k]) != orderOf(B[k])) return orderOf(A[k]) < orderOf(B[k]) ? -1 : 1;
+        const int a = orderOf(byteAt(A, k));
+        const int b = orderOf(byteAt(B, k));
+        if (a != b) return a < b ? -1 : 1;
     }
     if (A.size() == B.size()) return 0;
     return A.size() < B.size() ? -1 : 1;
@@ -118,7 +133,7 @@ inline bool readsAt(std::string_view S, std::int32_t I, std::string_view text) {
     const auto n = static_cast<std::int32_t>(text.size());
     if (I < 1 || I + n - 1 > static_cast<std::int32_t>(S.size())) return false;
     for (std::int32_t k = n - 1; k >= 0; --k) {
-        if (at(S, I + k) != text[static_cast<std::size_t>(k)]) return false;
+        if (at(S, I + k) != byteAt(text, static_cast<std::size_t>(k))) return false;
     }
     return true;
 }
@@ -137,9 +152,9 @@ inline bool isAbbreviation(const AbbreviationList& list, std::string_view S, std
     // Step 1.
     std::size_t first = 0;
     std::size_t last = Delims.size();
-    while (first < last && static_cast<unsigned char>(Delims[first]) <= 32) ++first;
-    while (last > first && static_cast<unsigned char>(Delims[last - 1]) <= 32) --last;
-    if (first == last || Delims[0] != '.') return false;
+    while (first < last && static_cast<unsigned char>(byteAt(Delims, first)) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(byteAt(Delims, last - 1)) <= 32) --last;
+    if (first == last || byteAt(Delims, 0) != '.') return false;
     // Step 2.
     std::int32_t Idx = 0;
     if (find(list, Word, Idx)) {
@@ -157,7 +172,7 @@ inline bool isAbbreviation(const AbbreviationList& list, std::string_view S, std
     for (; J < list.Count(); ++J) {
         const std::string& Cand = list[J];
         if (static_cast<std::int32_t>(Cand.size()) <= Room && readsAt(S, I, Cand)) break;
-        if (foldedLetter(Cand[0]) != foldedLetter(at(S, I))) return false;
+        if (foldedLetter(byteAt(Cand, 0)) != foldedLetter(at(S, I))) return false;
     }
     if (J == list.Count()) return false;
     // Step 6.
@@ -166,7 +181,7 @@ inline bool isAbbreviation(const AbbreviationList& list, std::string_view S, std
     EOS = EOP;
     Word = Cand;
     P = I + static_cast<std::int32_t>(Cand.size());
-    const bool endsInPeriod = !Cand.empty() && Cand.back() == '.';
+    const bool endsInPeriod = !Cand.empty() && byteAt(Cand, Cand.size() - 1) == '.';
     const auto L = static_cast<std::int32_t>(S.size());
     std::string delims;
     while (P <= L && !inWordChars(at(S, P))) {
@@ -189,10 +204,14 @@ inline bool getNextResolvedWord(const AbbreviationList& list, std::string_view S
                                 bool& EOS, bool& EOP, std::int32_t& Entry) {
     Entry = -1;
     if (!getNextWord(S, P, Word, Delims, EOS, EOP)) return false;
-    if (EOS && !Delims.empty() && Delims[0] == '.') {
+    if (EOS && !Delims.empty() && byteAt(Delims, 0) == '.') {
         isAbbreviation(list, S, P, Word, Delims, EOS, EOP, Entry);
     }
     return true;
 }
 
 }  // namespace clausemill::model
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -158,8 +158,8 @@ std::int32_t AbbreviationList::FirstEntryBeginning(std::string_view text,
         first = std::partition_point(first, last, [&](std::int32_t position) {
             return entryAt(position).size() == read || byteAt(position) < next;
         });
-        last = std::partition_point(first, last,
-                                    [&](std::int32_t position) { return byteAt(position) == next; });
+        last = std::partition_point(
+            first, last, [&](std::int32_t position) { return byteAt(position) == next; });
     }
     return -1;
 }

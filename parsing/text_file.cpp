@@ -333,10 +333,11 @@ std::size_t appendFromFile(std::ifstream& file, std::string& bytes, std::size_t 
     // Read straight into the string, without first filling it with zeros. The callback is
     // handed the buffer's capacity, which GCC 12's library passes as the size: only count
     // bytes may be read, or a limit would not hold.
-    bytes.resize_and_overwrite(old + count, [&file, old, count](char* buffer, std::size_t) noexcept {
+    auto read = [&file, old, count](char* buffer, std::size_t) noexcept {
         file.read(buffer + old, static_cast<std::streamsize>(count));
         return old + static_cast<std::size_t>(file.gcount());
-    });
+    };
+    bytes.resize_and_overwrite(old + count, read);
 #else
     bytes.resize(old + count);
     file.read(bytes.data() + old, static_cast<std::streamsize>(count));
@@ -368,14 +369,17 @@ TextBytes readTextBytes(const std::filesystem::path& path, std::size_t limit) {
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw FileOpenError(path);
 
-    // A first read that holds most abbreviation files whole, then the rest as the size tells,
-    // at most 1 GiB at a time.
-    constexpr std::size_t kFirstRead = std::size_t{1} << 20;
-    constexpr std::size_t kLargestRead = std::size_t{1} << 30;
+    // A first read of what the size tells, up to 1 MiB (which holds most abbreviation files
+    // whole), then the rest as the size tells, at most 1 GiB at a time.
+    constexpr std::uintmax_t kFirstRead = std::uintmax_t{1} << 20;
+    constexpr std::uintmax_t kLargestRead = std::uintmax_t{1} << 30;
     TextBytes text;
     std::string& bytes = text.bytes;
     std::size_t searched = 0;
-    std::size_t count = std::min(limit, kFirstRead);
+    auto nextRead = [&](std::uintmax_t wanted) {
+        return static_cast<std::size_t>(std::min<std::uintmax_t>(limit - bytes.size(), wanted));
+    };
+    std::size_t count = nextRead(size != 0 ? std::min(size, kFirstRead) : kFirstRead);
     while (count > 0) {
         const std::size_t got = appendFromFile(file, bytes, count);
         if (file.bad()) throw FileOpenError(path);
@@ -391,8 +395,8 @@ TextBytes readTextBytes(const std::filesystem::path& path, std::size_t limit) {
             return text;
         }
         const std::uintmax_t left = size > bytes.size() ? size - bytes.size() : 0;
-        count = static_cast<std::size_t>(std::min<std::uintmax_t>(
-            limit - bytes.size(), std::clamp<std::uintmax_t>(left, kFirstRead, kLargestRead)));
+        if (left == 0 && file.peek() == std::ifstream::traits_type::eof()) return text;
+        count = nextRead(std::clamp(left, kFirstRead, kLargestRead));
     }
     text.whole = file.peek() == std::ifstream::traits_type::eof();
     if (file.bad()) throw FileOpenError(path);
