@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -24,6 +26,26 @@ public:
     explicit WriteError(int error)
         : std::system_error(error, std::generic_category(), "Cannot write the report") {}
 };
+
+/// Running out of memory, told in words: "Not enough memory to " and what was being done. The
+/// text is a literal, so saying it needs no memory.
+class OutOfMemoryError : public std::exception {
+public:
+    explicit OutOfMemoryError(const char* message) : message_(message) {}
+    const char* what() const noexcept override { return message_; }
+
+private:
+    const char* message_;
+};
+
+template <typename Step>
+auto withMemoryMessage(const char* message, Step&& step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError(message);
+    }
+}
 
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -85,12 +107,16 @@ AbbreviationList readAbbreviations(const CommandLine& command) {
 }
 
 int writeReport(const CommandLine& command) {
-    const AbbreviationList abbreviations = readAbbreviations(command);
-    const std::string text = readInput(command);
+    const AbbreviationList abbreviations = withMemoryMessage(
+        "Not enough memory to load the abbreviation list", [&] { return readAbbreviations(command); });
+    const std::string text =
+        withMemoryMessage("Not enough memory to read the text", [&] { return readInput(command); });
     const bool color = UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
                                 std::getenv("NO_COLOR"), std::getenv("TERM"));
-    WriteParallelReport(text, abbreviations, color,
-                        [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); });
+    withMemoryMessage("Not enough memory to write the report", [&] {
+        WriteParallelReport(text, abbreviations, color,
+                            [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); });
+    });
     return ExitSuccess;
 }
 
@@ -116,9 +142,15 @@ int RunReportCommand(const std::vector<std::string_view>& arguments) {
             case CommandLine::Action::Report:
                 return writeReport(command);
         }
+    } catch (const FileOpenError& error) {
+        // "Cannot open file PATH", and why when the system's error does not say it.
+        writeMessage(error.reason().empty() ? std::string(error.what())
+                                            : std::string(error.what()) + ": " + error.reason());
+    } catch (const std::bad_alloc&) {
+        writeMessage("Not enough memory to go on");
     } catch (const std::exception& error) {
-        // FileOpenError ("Cannot open file PATH"), a failed read of standard input or a failed
-        // write: the system's own text.
+        // A failed read of standard input or a failed write: the system's own text; or
+        // "Not enough memory to ...".
         writeMessage(error.what());
     }
     return ExitFileError;

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -93,7 +94,12 @@ void AbbreviationList::AssignLines(std::string_view text) {
 void AbbreviationList::Sort() {
     dropIndex();
     if (Count() >= 2) quickSort(0, Count() - 1);
-    buildIndex();
+    // Without the memory for the index the sorted list still answers, by the scan.
+    try {
+        buildIndex();
+    } catch (const std::bad_alloc&) {
+        dropIndex();
+    }
 }
 
 void AbbreviationList::dropIndex() {

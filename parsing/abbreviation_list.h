@@ -50,7 +50,7 @@ public:
     /// 'Etc.', 'etc.' end as 'etc.', 'Etc.'), so keep the steps as they are. The depth of the
     /// sort stays below log2(Count()) for every order of the entries; its time may still grow
     /// with the square of Count() on a crafted order. Also builds the index that
-    /// FirstEntryBeginning searches.
+    /// FirstEntryBeginning searches, when there is the memory for it.
     void Sort();
 
     /// Binary search for key. Returns whether an equal entry exists; index is then that entry's

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -64,11 +65,14 @@ public:
 };
 
 // Every command's boundary: an error ends the command where it arose, leaves what was done in
-// place and is shown once; no exception may travel on into Qt's event handling.
+// place and is shown once; no exception may travel on into Qt's event handling. Running out of
+// memory is told in words, as "Not enough memory to " and what the command was doing.
 template <typename Command>
-void runCommand(QWidget* window, Command&& command) {
+void runCommand(QWidget* window, const char* doing, Command&& command) {
     try {
         command();
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(window, std::string("Not enough memory to ") + doing);
     } catch (const std::exception& error) {
         ShowErrorBox(window, error.what());
     }
@@ -87,7 +91,7 @@ TForm1::TForm1(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapac
     connectCommands();
     describeControls();
     pathPrompt_ = [this](const QString&) { return showOpenDialog(); };
-    runCommand(this, [this] { FormCreate(); });
+    runCommand(this, "load the abbreviation list", [this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
@@ -241,11 +245,12 @@ void TForm1::describeControls() {
 // the error box tells why.
 void TForm1::FormCreate() {
     OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
+    const WaitCursor wait;  // a crafted list may take long to sort
     LoadStartupAbbreviations(Abbreviations);
 }
 
 void TForm1::ParseBtnClick() {
-    runCommand(this, [this] {
+    runCommand(this, "parse the text", [this] {
         const WaitCursor wait;
         std::string text = ParseTextFromMemo(Memo1->document()->toRawText());
         clearTrace();
@@ -262,7 +267,7 @@ void TForm1::ParseBtnClick() {
 }
 
 void TForm1::LoadBtnClick() {
-    runCommand(this, [this] {
+    runCommand(this, "load the text file", [this] {
         const std::optional<QString> path = askForFile(QStringLiteral("Select text file to parse"));
         if (path) loadTextFile(*path);
     });
@@ -313,7 +318,10 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     QMetaObject::invokeMethod(
-        this, [this, file = *path] { runCommand(this, [&] { loadTextFile(file); }); },
+        this,
+        [this, file = *path] {
+            runCommand(this, "load the text file", [&] { loadTextFile(file); });
+        },
         Qt::QueuedConnection);
 }
 
@@ -395,10 +403,11 @@ QString TForm1::reportLineToolTip(std::int64_t line) {
 
 // The new list is used from the next "Parse text" on; the report stays as it is.
 void TForm1::AbbrevbtnClick() {
-    runCommand(this, [this] {
+    runCommand(this, "load the abbreviation list", [this] {
         const std::optional<QString> path =
             askForFile(QStringLiteral("Select abbreviation text file"));
         if (!path) return;
+        const WaitCursor wait;  // a crafted list may take long to sort
         Abbreviations.LoadFromFile(toFilePath(*path));
         Abbreviations.Sort();
     });

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "parsing/text_file.h"
+#include "tests/parsing/crafted_lists.h"
 
 namespace clausemill {
 namespace {
@@ -132,36 +133,8 @@ std::vector<std::string> sortedLeftFirst(std::vector<std::string> entries) {
     return entries;
 }
 
-// Entries named by number, in an order that makes the middle entry of every part the largest
-// of it: the left-first sort then recurses once per entry.
-std::vector<std::string> killerOrder(int n) {
-    std::vector<int> position(static_cast<std::size_t>(n));
-    std::vector<int> value(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) position[static_cast<std::size_t>(k)] = k;
-    for (int r = n - 1; r > 0; --r) {
-        const auto m = static_cast<std::size_t>(r / 2);
-        value[static_cast<std::size_t>(position[m])] = r;
-        std::swap(position[m], position[static_cast<std::size_t>(r)]);
-    }
-    std::vector<std::string> entries;
-    for (int v : value) {
-        char name[16];
-        std::snprintf(name, sizeof name, "k%07d.", v);
-        entries.emplace_back(name);
-    }
-    return entries;
-}
-
-// Rising, then falling again.
-std::vector<std::string> organPipeOrder(int n) {
-    std::vector<std::string> entries;
-    for (int k = 0; k < n; ++k) {
-        char name[16];
-        std::snprintf(name, sizeof name, "k%07d.", k < n / 2 ? k : n - 1 - k);
-        entries.emplace_back(name);
-    }
-    return entries;
-}
+using crafted::killerOrder;
+using crafted::organPipeOrder;
 
 // Lists of the kinds the order among equal entries shows in: few distinct texts, each in
 // several spellings of case, duplicates, empty entries, digits, punctuation and high bytes.
