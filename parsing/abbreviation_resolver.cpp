@@ -59,7 +59,10 @@ std::int32_t findMatchingEntry(const AbbreviationList& Abbreviations, std::strin
         // On a sorted list no entry here is empty (an empty entry sorts before every key, so
         // before first); on another an empty one must not match, or P would not move on.
         if (!candidate.empty() && rest.starts_with(candidate)) return j;
-        if (CompareAbbreviations(candidate.substr(0, 1), rest.substr(0, 1)) != 0) return -1;
+        if (candidate[0] != rest[0] &&
+            CompareAbbreviations(candidate.substr(0, 1), rest.substr(0, 1)) != 0) {
+            return -1;
+        }
     }
     return -1;
 }
