@@ -107,8 +107,9 @@ AbbreviationList readAbbreviations(const CommandLine& command) {
 }
 
 int writeReport(const CommandLine& command) {
-    const AbbreviationList abbreviations = withMemoryMessage(
-        "Not enough memory to load the abbreviation list", [&] { return readAbbreviations(command); });
+    const AbbreviationList abbreviations =
+        withMemoryMessage("Not enough memory to load the abbreviation list",
+                          [&] { return readAbbreviations(command); });
     const std::string text =
         withMemoryMessage("Not enough memory to read the text", [&] { return readInput(command); });
     const bool color = UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,

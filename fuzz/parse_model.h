@@ -61,7 +61,7 @@ inline std::string delimiterLoop(std::string_view S, std::int32_t& P, bool& EOS,
     return delims;
 }
 
-/// GetNextWord, steps 1 to 7.
+/// GetNextWord: skip to a word, take its word characters, then its delimiter run.
 inline bool getNextWord(std::string_view S, std::int32_t& P, std::string& Word,
                         std::string& Delims, bool& EOS, bool& EOP) {
     EOS = false;
@@ -103,7 +103,8 @@ inline int compare(std::string_view A, std::string_view B) {
     return A.size() < B.size() ? -1 : 1;
 }
 
-/// Find(key), steps 1 to 3.
+/// The list's Find: binary search that goes on to the left of an equal entry, so the index is
+/// the insertion point when the key is absent.
 inline bool find(const AbbreviationList& list, std::string_view key, std::int32_t& index) {
     std::int32_t lo = 0;
     std::int32_t hi = list.Count() - 1;
@@ -140,34 +141,35 @@ inline bool readsAt(std::string_view S, std::int32_t I, std::string_view text) {
 
 inline char foldedLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-/// IsAbbreviation, steps 1 to 6, with the mended rules: a candidate may end on the text's last
-/// character; the scan ends at the first entry whose first character differs from the word's
-/// ignoring the case of ASCII letters; after a matched entry that ends in a period, a
-/// ParagraphBreak in the run after it ends the sentence and the paragraph. Entry is the index
-/// of the entry found or matched, -1 when the result is false.
+/// IsAbbreviation: the guard, the word itself in the list, the word's start, the room, the scan
+/// of the entries from the word's insertion point, and the rebuild from the match. A candidate
+/// may end on the text's last character; the scan ends at the first entry whose first
+/// character differs from the word's ignoring the case of ASCII letters; after a matched entry
+/// that ends in a period, a ParagraphBreak in the run after it ends the sentence and the
+/// paragraph. Entry is the index of the entry found or matched, -1 when the result is false.
 inline bool isAbbreviation(const AbbreviationList& list, std::string_view S, std::int32_t& P,
                            std::string& Word, std::string& Delims, bool& EOS, bool& EOP,
                            std::int32_t& Entry) {
     Entry = -1;
-    // Step 1.
+    // The guard: Delims must hold more than blanks and begin with a period.
     std::size_t first = 0;
     std::size_t last = Delims.size();
     while (first < last && static_cast<unsigned char>(byteAt(Delims, first)) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(byteAt(Delims, last - 1)) <= 32) --last;
     if (first == last || byteAt(Delims, 0) != '.') return false;
-    // Step 2.
+    // The word itself in the list: true, and nothing changes.
     std::int32_t Idx = 0;
     if (find(list, Word, Idx)) {
         Entry = Idx;
         return true;
     }
-    // Step 3.
+    // The word's start: going down from P - 1, the first place that reads Word.
     std::int32_t I = P - 1;
     while (I >= 1 && !readsAt(S, I, Word)) --I;
     if (I < 1 || Word.empty()) return false;
-    // Step 4: the room counts S[I] itself.
+    // The room, counting S[I] itself.
     const std::int32_t Room = static_cast<std::int32_t>(S.size()) - I + 1;
-    // Step 5.
+    // The scan: the first entry that the text reads exactly, while the first letters agree.
     std::int32_t J = Idx;
     for (; J < list.Count(); ++J) {
         const std::string& Cand = list[J];
@@ -175,7 +177,7 @@ inline bool isAbbreviation(const AbbreviationList& list, std::string_view S, std
         if (foldedLetter(byteAt(Cand, 0)) != foldedLetter(at(S, I))) return false;
     }
     if (J == list.Count()) return false;
-    // Step 6.
+    // The rebuild: the sentence end stands only if the old run reached a paragraph break.
     const std::string& Cand = list[J];
     Entry = J;
     EOS = EOP;

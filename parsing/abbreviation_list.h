@@ -46,11 +46,11 @@ public:
     void AssignLines(std::string_view text);
 
     /// Puts the entries in CompareAbbreviations order with an unstable quick sort whose pivot is
-    /// tracked by index. The order it leaves among equal entries is relied upon (two entries
-    /// 'Etc.', 'etc.' end as 'etc.', 'Etc.'), so keep the steps as they are. The depth of the
-    /// sort stays below log2(Count()) for every order of the entries; its time may still grow
-    /// with the square of Count() on a crafted order. Also builds the index that
-    /// FirstEntryBeginning searches, when there is the memory for it.
+    /// tracked by index. The order it leaves among equal entries shows (in which of them Find
+    /// and the resolver name; 'Etc.', 'etc.' end as 'etc.', 'Etc.'), so keep the steps as they
+    /// are. The depth of the sort stays below log2(Count()) for every order of the entries; its
+    /// time may still grow with the square of Count() on a crafted order. Also builds the index
+    /// that FirstEntryBeginning searches, when there is the memory for it.
     void Sort();
 
     /// Binary search for key. Returns whether an equal entry exists; index is then that entry's
@@ -58,8 +58,9 @@ public:
     /// Meaningful only on a sorted list.
     bool Find(std::string_view key, std::int32_t& index) const;
 
-    /// Whether the list is sorted and unchanged since: Sort has run after the last Append,
-    /// AssignLines, LoadFromFile or Clear. Only then can FirstEntryBeginning answer.
+    /// Whether the list is sorted, unchanged since and indexed: Sort has run after the last
+    /// Append, AssignLines, LoadFromFile or Clear, and found the memory for its index. Only
+    /// then can FirstEntryBeginning answer.
     bool IsIndexed() const { return indexed_; }
 
     /// The smallest index of an entry that text begins with, byte for byte (case-sensitively),

@@ -23,7 +23,7 @@ using namespace hostile;
 
 // Guards that turn a crash into an exit by signal and a hang into SIGXCPU, both failures. The
 // stack is a small part of what a recursion as deep as these lists takes.
-constexpr Limits kGuards{.stackKiB = 256, .addressSpaceKiB = 0, .cpuSeconds = 20};
+constexpr Limits kGuards{.stackKiB = 32, .addressSpaceKiB = 0, .cpuSeconds = 20};
 
 class HostileListCliTest : public HostileCliTest {
 protected:
@@ -51,10 +51,10 @@ TEST_F(HostileListCliTest, CraftedOrdersSortWithinASmallStack) {
         std::vector<std::string> matters;
     };
     const Row rows[] = {
-        {"killer_order", crafted::killerOrder(12'000), "See k0000005. and k0011999. here k1.",
-         {"k0000005.", "k0011999."}},
-        {"organ_pipe", crafted::organPipeOrder(12'000), "See k0000005. and k0005999. here k1.",
-         {"k0000005.", "k0005999."}},
+        {"killer_order", crafted::killerOrder(2000), "See k0000005. and k0001999. here k1.",
+         {"k0000005.", "k0001999."}},
+        {"organ_pipe", crafted::organPipeOrder(3000), "See k0000005. and k0001499. here k1.",
+         {"k0000005.", "k0001499."}},
         {"identical_lines", std::vector<std::string>(100'000, "Mr."), "See Mr. Plum. Mr. X.",
          {"Mr."}},
     };

@@ -108,8 +108,8 @@ TEST_F(HostileListWindowTest, CraftedOrdersSortWithinASmallStack) {
         std::string text;
     };
     const Row rows[] = {
-        {"killer_order", crafted::killerOrder(8000), "See k0000005. and k0007999. here."},
-        {"organ_pipe", crafted::organPipeOrder(8000), "See k0000005. and k0003999. here."},
+        {"killer_order", crafted::killerOrder(2000), "See k0000005. and k0001999. here."},
+        {"organ_pipe", crafted::organPipeOrder(3000), "See k0000005. and k0001499. here."},
         {"identical_lines", std::vector<std::string>(100'000, "Mr."), "See Mr. Plum."},
     };
     for (const Row& row : rows) {
@@ -119,10 +119,10 @@ TEST_F(HostileListWindowTest, CraftedOrdersSortWithinASmallStack) {
         std::vector<std::string> sorted = row.entries;
         std::sort(sorted.begin(), sorted.end());  // the names differ in digits only
         {
-            const StackLimit stack(128 * 1024);
+            const StackLimit stack(32 * 1024);
             loadAndExpect(form, file, sorted, row.name);
         }
-        expectReportWith(form, row.text, sortedList({"k0000005.", "k0007999.", "k0003999.", "Mr."}),
+        expectReportWith(form, row.text, sortedList({"k0000005.", "k0001999.", "k0001499.", "Mr."}),
                          row.name);
     }
 }
