@@ -24,8 +24,8 @@ inline constexpr std::array<std::string_view, 27> DefaultAbbreviations = {
 int CompareAbbreviations(std::string_view A, std::string_view B);
 
 /// The most bytes of text an abbreviation file may hold: 16 MiB, a hundred times a generous
-/// real list. It bounds what a load can cost: a file of one-byte lines makes an entry per byte,
-/// about 50 bytes of memory each with the index.
+/// real list. It bounds what a load can cost: a file of empty lines makes an entry per byte,
+/// about 45 bytes of memory each with the index.
 inline constexpr std::size_t AbbreviationFileLimit = std::size_t{16} << 20;
 
 /// An ordered list of abbreviation texts. Entries are kept exactly as appended (duplicates and
