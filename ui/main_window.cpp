@@ -260,6 +260,7 @@ void TForm1::describeControls() {
 // the error box tells why.
 void TForm1::FormCreate() {
     OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
+    const WaitCursor wait;  // a crafted list may take long to sort
     Abbreviations.LoadStartup();
 }
 
