@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -31,6 +33,26 @@ public:
     explicit WriteError(int error)
         : std::system_error(error, std::generic_category(), "Cannot write the report") {}
 };
+
+/// Running out of memory, told in words: "Not enough memory to " and what was being done. The
+/// text is a literal, so saying it needs no memory.
+class OutOfMemoryError : public std::exception {
+public:
+    explicit OutOfMemoryError(const char* message) : message_(message) {}
+    const char* what() const noexcept override { return message_; }
+
+private:
+    const char* message_;
+};
+
+template <typename Step>
+auto withMemoryMessage(const char* message, Step&& step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError(message);
+    }
+}
 
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -153,7 +175,9 @@ int listAbbreviations(const CommandLine& command) {
 }
 
 int writeReport(const CommandLine& command) {
-    const AbbreviationsInUse abbreviations = readAbbreviations(command);
+    const AbbreviationsInUse abbreviations =
+        withMemoryMessage("Not enough memory to load the abbreviation list",
+                          [&] { return readAbbreviations(command); });
     Input input = openInput(command);
     RenderOptions options;
     options.color = command.format == OutputFormat::Report &&
@@ -171,11 +195,14 @@ int writeReport(const CommandLine& command) {
     }
     const OutputSink sink = [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); };
     try {
-        if (input.stream) {
-            WriteStreamedRendering(*input.stream, abbreviations.list, *rendering, sink, pieces);
-        } else {
-            WriteParallelRendering(SampleText(), abbreviations.list, *rendering, {}, sink, pieces);
-        }
+        withMemoryMessage("Not enough memory to write the report", [&] {
+            if (input.stream) {
+                WriteStreamedRendering(*input.stream, abbreviations.list, *rendering, sink, pieces);
+            } else {
+                WriteParallelRendering(SampleText(), abbreviations.list, *rendering, {}, sink,
+                                       pieces);
+            }
+        });
     } catch (const TextTooLongError& error) {
         throw std::runtime_error("Cannot parse " + DisplayText(input.name) + ": " + error.what());
     }
@@ -206,9 +233,15 @@ int RunReportCommand(const std::vector<std::string_view>& arguments) {
             case CommandLine::Action::Report:
                 return writeReport(command);
         }
+    } catch (const FileOpenError& error) {
+        // "Cannot open file PATH", and why when the system's error does not say it.
+        writeMessage(error.reason().empty() ? std::string(error.what())
+                                            : std::string(error.what()) + ": " + error.reason());
+    } catch (const std::bad_alloc&) {
+        writeMessage("Not enough memory to go on");
     } catch (const std::exception& error) {
         // "Cannot open file PATH: REASON", a failed read of standard input or a failed write:
-        // the system's own text.
+        // the system's own text; or "Not enough memory to ...".
         writeMessage(error.what());
     }
     return ExitFileError;

@@ -1,6 +1,7 @@
-// The parse run into the in-memory pane over arbitrary (decoded) text and lists. The report must be the
-// one the resolved walk calls for: one word line per word, every other line a heading, red bold
-// exactly on the delimiter runs, and a line index whose lines add up to the pane's length. A
+// The parse run into the in-memory pane over arbitrary (decoded) text and lists. The report
+// must be the one the model's walk (parse_model.h) calls for: one word line per word, every
+// other line a heading, red bold exactly on the delimiter runs, and a line index whose lines
+// add up to the pane's length. A
 // second run into a pane too small for the report must stop with the pane's error and keep the
 // report up to there.
 
@@ -10,8 +11,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "parse_model.h"
 #include "parsing/abbreviation_list.h"
-#include "parsing/abbreviation_resolver.h"
 #include "parsing/text_file.h"
 #include "report/memory_report_pane.h"
 #include "report/parse_run.h"
@@ -54,7 +55,8 @@ std::vector<ExpectedLine> expectedReport(std::string_view S, const AbbreviationL
     std::string Delims;
     bool EOS = false;
     bool EOP = false;
-    while (GetNextResolvedWord(list, S, P, Word, Delims, EOS, EOP)) {
+    std::int32_t entry = -1;
+    while (model::getNextResolvedWord(list, S, P, Word, Delims, EOS, EOP, entry)) {
         std::string text = std::string(15, ' ') + Word + "  ";
         const std::size_t delimsAt = text.size();
         if (visible(Delims)) text += Delims;

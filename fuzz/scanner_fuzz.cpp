@@ -1,13 +1,15 @@
 // The scanner and the resolver over arbitrary bytes. Two walks over the same text: the plain
-// scanner, checked against a byte-by-byte reading of its rules, and the parse run's resolved
-// walk. For both, the words and their delimiter runs, with the removed CR and LF put back, must
-// give the text from its first word on: nothing lost, nothing invented.
+// scanner and the parse run's resolved walk, each step against the plain model of
+// parse_model.h, which says which entry must match. For both, the words and their delimiter
+// runs, with the removed CR and LF put back, must give the text from its first word on:
+// nothing lost, nothing invented.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "parse_model.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
 #include "parsing/char_classes.h"
@@ -69,7 +71,17 @@ void plainWalk(std::string_view S) {
         const bool hasWordLeft = P <= last;
         const std::string oldWord = Word;
         const std::string oldDelims = Delims;
+        std::int32_t modelP = P;
+        std::string modelWord = Word;
+        std::string modelDelims = Delims;
+        bool modelEOS = EOS;
+        bool modelEOP = EOP;
+        const bool modelFound =
+            model::getNextWord(S, modelP, modelWord, modelDelims, modelEOS, modelEOP);
         const bool found = GetNextWord(S, P, Word, Delims, EOS, EOP);
+        check(found == modelFound && P == modelP && Word == modelWord && Delims == modelDelims &&
+                  EOS == modelEOS && EOP == modelEOP,
+              "GetNextWord differs from the model");
         check(found == hasWordLeft, "GetNextWord's result differs from the word bytes left");
         if (!found) {
             check(P == end, "P is not Length(S) + 1 after the last word");
@@ -93,6 +105,8 @@ void plainWalk(std::string_view S) {
     check(covered == S.size(), "the walk did not reach the text's end");
 }
 
+// The parse run's walk, each step also taken by the model and by GetNextWord with
+// IsAbbreviation, which tells the entry that decided.
 void resolvedWalk(std::string_view S, const AbbreviationList& list) {
     const auto end = static_cast<std::int32_t>(S.size()) + 1;
     std::int32_t P = 1;
@@ -100,12 +114,40 @@ void resolvedWalk(std::string_view S, const AbbreviationList& list) {
     std::string Delims;
     bool EOS = false;
     bool EOP = false;
+    std::int32_t modelP = 1;
+    std::string modelWord;
+    std::string modelDelims;
+    bool modelEOS = false;
+    bool modelEOP = false;
     std::size_t covered = firstWordByte(S);
     const std::int32_t last = lastWordByte(S);
     while (true) {
         const std::int32_t before = P;
         const bool hasWordLeft = P <= last;
+
+        std::int32_t modelEntry = -1;
+        const bool modelFound = model::getNextResolvedWord(list, S, modelP, modelWord,
+                                                           modelDelims, modelEOS, modelEOP,
+                                                           modelEntry);
+        std::int32_t stepP = P;
+        std::string stepWord;
+        std::string stepDelims;
+        bool stepEOS = false;
+        bool stepEOP = false;
+        std::int32_t entry = -1;
+        if (GetNextWord(S, stepP, stepWord, stepDelims, stepEOS, stepEOP) && stepEOS &&
+            stepDelims.starts_with('.')) {
+            IsAbbreviation(list, S, stepP, stepWord, stepDelims, stepEOS, stepEOP, entry);
+        }
         const bool found = GetNextResolvedWord(list, S, P, Word, Delims, EOS, EOP);
+        check(found == modelFound && P == modelP && Word == modelWord && Delims == modelDelims &&
+                  EOS == modelEOS && EOP == modelEOP,
+              "the resolved walk differs from the model");
+        check(entry == modelEntry, "IsAbbreviation's entry differs from the model's");
+        check(!found || (stepP == P && stepWord == Word && stepDelims == Delims &&
+                         stepEOS == EOS && stepEOP == EOP),
+              "GetNextResolvedWord differs from GetNextWord and IsAbbreviation");
+
         check(found == hasWordLeft, "the resolved walk's result differs from the word bytes left");
         if (!found) {
             check(P == end, "P is not Length(S) + 1 after the resolved walk's last word");
@@ -113,14 +155,6 @@ void resolvedWalk(std::string_view S, const AbbreviationList& list) {
         }
         check(P > before && P <= end, "P did not move forward in the resolved walk");
         check(!Word.empty(), "empty Word in the resolved walk");
-        bool plainWord = true;
-        for (char c : Word) plainWord = plainWord && isWordByte(c);
-        if (!plainWord) {
-            // Only an abbreviation of the list widens a word beyond word bytes.
-            bool listed = false;
-            for (std::int32_t i = 0; i < list.Count() && !listed; ++i) listed = list[i] == Word;
-            check(listed, "a widened word that is not an entry of the list");
-        }
         check(!EOP || EOS, "EOP without EOS in the resolved walk");
         check(S.substr(covered, Word.size()) == Word, "resolved Word is not the text there");
         const std::size_t runStart = covered + Word.size();

@@ -38,21 +38,31 @@ std::int32_t findWordStart(std::string_view S, std::int32_t P, std::string_view 
     return 0;
 }
 
-// Scans the sorted list upwards from index first for an entry that S reads exactly
-// (case-sensitively) from the 1-based position start. Returns its index, or -1 when none
-// does before the first entry whose first byte differs from S[start].
+// The first entry, from index first upwards, that S reads exactly (case-sensitively) from the
+// 1-based position start, before the first entry whose first byte differs from S[start]
+// ignoring the case of ASCII letters, as the list's order does; -1 when there is none.
+//
+// On a sorted list (IsIndexed) every entry from first on that S reads there is longer than
+// Word (one of Word's length would equal it, and Find would have found it), and of those the
+// one with the smallest index is the first that the scan meets: between Word and that entry
+// the order allows only entries with the same first letter. The index finds it without
+// visiting every entry that shares the first letter (a list of 100,000 entries beginning with
+// 'e' made each word 'e' visit them all). A list changed since its last sort is scanned
+// entry by entry.
 std::int32_t findMatchingEntry(const AbbreviationList& Abbreviations, std::string_view S,
-                               std::int32_t start, std::int32_t first) {
+                               std::int32_t start, std::int32_t first, std::size_t wordLength) {
     const auto from = static_cast<std::size_t>(start - 1);
-    // Counts S[start] itself, so an entry may end on the text's last byte.
-    const std::size_t room = S.size() - from;
+    const std::string_view rest = S.substr(from);  // an entry may end on the text's last byte
+    if (Abbreviations.IsIndexed()) return Abbreviations.FirstEntryBeginning(rest, wordLength);
     for (std::int32_t j = first; j < Abbreviations.Count(); ++j) {
         const std::string& candidate = Abbreviations[j];
-        if (candidate.size() <= room && S.compare(from, candidate.size(), candidate) == 0) {
-            return j;
+        // On a sorted list no entry here is empty (an empty entry sorts before every key, so
+        // before first); on another an empty one must not match, or P would not move on.
+        if (!candidate.empty() && rest.starts_with(candidate)) return j;
+        if (candidate[0] != rest[0] &&
+            CompareAbbreviations(candidate.substr(0, 1), rest.substr(0, 1)) != 0) {
+            return -1;
         }
-        // Entries here are never empty: an empty entry sorts before every key, so before first.
-        if (candidate[0] != S[from]) return -1;
     }
     return -1;
 }
@@ -81,7 +91,7 @@ bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, s
 
     const std::int32_t start = findWordStart(S, P, Word);
     if (start == 0) return false;
-    const std::int32_t match = findMatchingEntry(Abbreviations, S, start, first);
+    const std::int32_t match = findMatchingEntry(Abbreviations, S, start, first, Word.size());
     if (match < 0) return false;
     const std::string& entry = Abbreviations[match];
     Entry = match;

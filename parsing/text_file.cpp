@@ -250,8 +250,8 @@ std::string writeCrLfBreaks(std::string_view text, std::size_t loneBreaks) {
 
 }  // namespace
 
-FileOpenError::FileOpenError(const std::filesystem::path& path)
-    : std::runtime_error("Cannot open file " + path.string()) {}
+FileOpenError::FileOpenError(const std::filesystem::path& path, std::string reason)
+    : std::runtime_error("Cannot open file " + path.string()), reason_(std::move(reason)) {}
 
 namespace {
 
@@ -308,8 +308,54 @@ std::string DecodeTextBytes(std::string_view bytes) {
 
 namespace {
 
-// Reads at most limit bytes of the file; more tells whether the file holds bytes beyond them.
-std::string readFileBytes(const std::filesystem::path& path, std::size_t limit, bool& more) {
+// Where the text of a file that begins with bytes ends: at the first NUL byte, or in UTF-16
+// with a byte-order mark at the first NUL unit; npos when that lies beyond bytes. The search
+// starts at from, all before it having been searched already.
+std::size_t findTextEnd(std::string_view bytes, std::size_t from) {
+    if (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) {
+        // Units start at even offsets; one that the last search could not finish starts below.
+        for (std::size_t i = std::max<std::size_t>(2, from & ~std::size_t{1}); i + 1 < bytes.size();
+             i += 2) {
+            if (bytes[i] == '\0' && bytes[i + 1] == '\0') return i;
+        }
+        return std::string_view::npos;
+    }
+    if (from >= bytes.size()) return std::string_view::npos;
+    const void* nul = std::memchr(bytes.data() + from, 0, bytes.size() - from);
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data())
+               : std::string_view::npos;
+}
+
+// Appends up to count bytes of file to bytes; returns how many came.
+std::size_t appendFromFile(std::ifstream& file, std::string& bytes, std::size_t count) {
+    const std::size_t old = bytes.size();
+#ifdef __cpp_lib_string_resize_and_overwrite
+    // Read straight into the string, without first filling it with zeros. The callback is
+    // handed the buffer's capacity, which GCC 12's library passes as the size: only count
+    // bytes may be read, or a limit would not hold.
+    auto read = [&file, old, count](char* buffer, std::size_t) noexcept {
+        file.read(buffer + old, static_cast<std::streamsize>(count));
+        return old + static_cast<std::size_t>(file.gcount());
+    };
+    bytes.resize_and_overwrite(old + count, read);
+#else
+    bytes.resize(old + count);
+    file.read(bytes.data() + old, static_cast<std::streamsize>(count));
+    bytes.resize(old + static_cast<std::size_t>(file.gcount()));
+#endif
+    return bytes.size() - old;
+}
+
+// The bytes of a file up to the end of its text, and whether they are all of it.
+struct TextBytes {
+    std::string bytes;
+    bool whole = true;  // false: the text goes on past the limit
+};
+
+// Reads the file's bytes up to its text's end (see findTextEnd), its own end, or limit bytes,
+// whichever comes first: a huge file whose text ends early, such as a sparse file of zeros
+// after a few lines, costs only its beginning.
+TextBytes readTextBytes(const std::filesystem::path& path, std::size_t limit) {
     // Decide on the file's kind before opening it: opening a FIFO would block until a writer
     // comes, and a directory or device is no text file.
     std::error_code error;
@@ -318,51 +364,43 @@ std::string readFileBytes(const std::filesystem::path& path, std::size_t limit, 
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) throw FileOpenError(path);
-    // The size only sizes the buffer in one go; the loop below reads whatever the file holds.
+    // The size only sizes the reads; reading goes on to the end whatever it says, since some
+    // regular files report a size of 0 (those of /proc) or grow while being read.
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw FileOpenError(path);
 
-    const auto expected = static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit));
-    std::string bytes;
-#ifdef __cpp_lib_string_resize_and_overwrite
-    // Read straight into the string, without first filling a book's worth of zeros.
-    bytes.resize_and_overwrite(expected, [&file](char* buffer, std::size_t n) noexcept {
-        file.read(buffer, static_cast<std::streamsize>(n));
-        return static_cast<std::size_t>(file.gcount());
-    });
-#else
-    bytes.resize(expected);
-    file.read(bytes.data(), static_cast<std::streamsize>(expected));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-#endif
-    std::size_t got = bytes.size();
-    // The stream reports a failed read only as a short one.
-    if (got < expected) throw FileOpenError(path);
-    // Some regular files report a size of 0 (those of /proc) or grow while being read: read on
-    // until the end.
-    while (got < limit && file && file.peek() != std::ifstream::traits_type::eof()) {
-        constexpr std::size_t kChunk = 64 * 1024;
-        const std::size_t chunk = std::min(kChunk, limit - got);
-        bytes.resize(got + chunk);
-        file.read(bytes.data() + got, static_cast<std::streamsize>(chunk));
-        got += static_cast<std::size_t>(file.gcount());
-        bytes.resize(got);
-    }
-    more = got == limit && file && file.peek() != std::ifstream::traits_type::eof();
-    if (file.bad()) throw FileOpenError(path);
-    return bytes;
-}
-
-// Whether the text of a file that begins with bytes ends within them: at a NUL byte, or at a
-// NUL unit in UTF-16. Decoding bytes then gives the whole file's text.
-bool holdsTextEnd(std::string_view bytes) {
-    if (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) {
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            if (bytes[i] == '\0' && bytes[i + 1] == '\0') return true;
+    // A first read of what the size tells, up to 1 MiB (which holds most abbreviation files
+    // whole), then the rest as the size tells, at most 1 GiB at a time.
+    constexpr std::uintmax_t kFirstRead = std::uintmax_t{1} << 20;
+    constexpr std::uintmax_t kLargestRead = std::uintmax_t{1} << 30;
+    TextBytes text;
+    std::string& bytes = text.bytes;
+    std::size_t searched = 0;
+    auto nextRead = [&](std::uintmax_t wanted) {
+        return static_cast<std::size_t>(std::min<std::uintmax_t>(limit - bytes.size(), wanted));
+    };
+    std::size_t count = nextRead(size != 0 ? std::min(size, kFirstRead) : kFirstRead);
+    while (count > 0) {
+        const std::size_t got = appendFromFile(file, bytes, count);
+        if (file.bad()) throw FileOpenError(path);
+        const std::size_t end = findTextEnd(bytes, searched);
+        if (end != std::string_view::npos) {
+            bytes.resize(end);
+            return text;
         }
-        return false;
+        searched = bytes.size();
+        if (got < count) {
+            // The stream reports a failed read only as a short one.
+            if (bytes.size() < std::min<std::uintmax_t>(size, limit)) throw FileOpenError(path);
+            return text;
+        }
+        const std::uintmax_t left = size > bytes.size() ? size - bytes.size() : 0;
+        if (left == 0 && file.peek() == std::ifstream::traits_type::eof()) return text;
+        count = nextRead(std::clamp(left, kFirstRead, kLargestRead));
     }
-    return std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+    text.whole = file.peek() == std::ifstream::traits_type::eof();
+    if (file.bad()) throw FileOpenError(path);
+    return text;
 }
 
 std::string withCrLfBreaks(std::string text) {
@@ -374,8 +412,13 @@ std::string withCrLfBreaks(std::string text) {
 }  // namespace
 
 std::string ReadTextFile(const std::filesystem::path& path) {
-    bool more = false;
-    return decodeOwnedBytes(readFileBytes(path, SIZE_MAX, more));
+    return decodeOwnedBytes(readTextBytes(path, SIZE_MAX).bytes);
+}
+
+std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t limit) {
+    TextBytes text = readTextBytes(path, limit);
+    if (!text.whole) return std::nullopt;
+    return decodeOwnedBytes(std::move(text.bytes));
 }
 
 std::string NormalizeLineBreaks(std::string_view text) {
@@ -409,10 +452,9 @@ std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
     // and line breaks only grow: 2 x capacity + 4 bytes that do not reach the text's end make
     // more than capacity bytes of text, whatever the encoding.
     const std::size_t limit = capacity > (SIZE_MAX - 4) / 2 ? SIZE_MAX : 2 * capacity + 4;
-    bool more = false;
-    std::string bytes = readFileBytes(path, limit, more);
-    if (more && !holdsTextEnd(bytes)) return std::nullopt;
-    std::string text = withCrLfBreaks(decodeOwnedBytes(std::move(bytes)));
+    TextBytes bytes = readTextBytes(path, limit);
+    if (!bytes.whole) return std::nullopt;
+    std::string text = withCrLfBreaks(decodeOwnedBytes(std::move(bytes.bytes)));
     if (text.size() > capacity) return std::nullopt;
     return text;
 }

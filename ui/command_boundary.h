@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <exception>
+#include <new>
+#include <string>
 
 #include "ui/error_box.h"
 
@@ -22,11 +24,14 @@ public:
 };
 
 /// Runs command; an error ends it where it arose, leaves what was done in place and is shown
-/// in the error box over window.
+/// in the error box over window. Running out of memory is told in words: "Not enough memory
+/// to " and what the command was doing ("parse the text").
 template <typename Command>
-void RunCommand(QWidget* window, Command&& command) {
+void RunCommand(QWidget* window, const char* doing, Command&& command) {
     try {
         command();
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(window, std::string("Not enough memory to ") + doing);
     } catch (const std::exception& error) {
         ShowErrorBox(window, error.what());
     }

@@ -402,7 +402,7 @@ void MainFrame::findPrevious() {
 // ---- File
 
 void MainFrame::saveReportAs() {
-    RunCommand(this, [this] {
+    RunCommand(this, "save the report", [this] {
         const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
         if (!parse || !parse->complete) return;
         const std::optional<SaveChoice> choice = savePrompt_(tr("Save report as"), SaveFilters());
@@ -434,7 +434,7 @@ bool MainFrame::printTo(QPrinter& printer) {
 }
 
 void MainFrame::printReport() {
-    RunCommand(this, [this] {
+    RunCommand(this, "print the report", [this] {
         if (!Form1->lastParse()) return;
         // One printer for the window's life: the next print starts from these settings.
         printer_->setDocName(inputTitle(Form1->lastParse()->inputPath));
@@ -444,7 +444,7 @@ void MainFrame::printReport() {
 }
 
 void MainFrame::exportPdf() {
-    RunCommand(this, [this] {
+    RunCommand(this, "export the report", [this] {
         if (!Form1->lastParse()) return;
         const std::optional<SaveChoice> choice =
             savePrompt_(tr("Export as PDF"), {tr("PDF (*.pdf)")});
@@ -467,7 +467,7 @@ void MainFrame::quit() { close(); }
 void MainFrame::showStatistics() {
     const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
     if (!parse || !parse->complete) return;
-    RunCommand(this, [&] {
+    RunCommand(this, "count the report", [&] {
         const WaitCursor wait;
         auto* dialog = new StatisticsDialog(*parse, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

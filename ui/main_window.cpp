@@ -72,7 +72,7 @@ TForm1::TForm1(QWidget* parent, qsizetype memoCapacity, std::int64_t reportCapac
     connectCommands();
     describeControls();
     pathPrompt_ = [this](const QString&) { return showOpenDialog(); };
-    RunCommand(this, [this] { FormCreate(); });
+    RunCommand(this, "load the abbreviation list", [this] { FormCreate(); });
 }
 
 // The panes are destroyed after this destructor, when the window is only a QWidget: their
@@ -260,11 +260,12 @@ void TForm1::describeControls() {
 // the error box tells why.
 void TForm1::FormCreate() {
     OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
+    const WaitCursor wait;  // a crafted list may take long to sort
     Abbreviations.LoadStartup();
 }
 
 void TForm1::ParseBtnClick() {
-    RunCommand(this, [this] {
+    RunCommand(this, "parse the text", [this] {
         const WaitCursor wait;
         auto parse = std::make_shared<ParsedReport>();
         parse->text = MemoParseText(*Memo1->document());
@@ -314,7 +315,7 @@ void TForm1::listChanged() {
 }
 
 void TForm1::useAbbreviations(std::vector<std::string> lines) {
-    RunCommand(this, [&] {
+    RunCommand(this, "load the abbreviation list", [&] {
         const WaitCursor wait;
         Abbreviations.Assign(std::move(lines));
         listChanged();
@@ -322,11 +323,11 @@ void TForm1::useAbbreviations(std::vector<std::string> lines) {
 }
 
 void TForm1::openFile(const QString& path) {
-    RunCommand(this, [&] { loadTextFile(path); });
+    RunCommand(this, "load the text file", [&] { loadTextFile(path); });
 }
 
 void TForm1::LoadBtnClick() {
-    RunCommand(this, [this] {
+    RunCommand(this, "load the text file", [this] {
         const std::optional<QString> path = askForFile(QStringLiteral("Select text file to parse"));
         if (path) loadTextFile(*path);
     });
@@ -381,7 +382,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     QMetaObject::invokeMethod(
-        this, [this, file = *path] { RunCommand(this, [&] { loadTextFile(file); }); },
+        this, [this, file = *path] { RunCommand(this, "load the text file", [&] { loadTextFile(file); }); },
         Qt::QueuedConnection);
 }
 
@@ -422,7 +423,7 @@ void TForm1::traceReportLine(std::int64_t position) {
 
 // The new list is used from the next "Parse text" on; the report stays as it is.
 void TForm1::AbbrevbtnClick() {
-    RunCommand(this, [this] {
+    RunCommand(this, "load the abbreviation list", [this] {
         const std::optional<QString> path =
             askForFile(QStringLiteral("Select abbreviation text file"));
         if (!path) return;

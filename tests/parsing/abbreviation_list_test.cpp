@@ -1,15 +1,21 @@
 #include "parsing/abbreviation_list.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "parsing/text_file.h"
+#include "tests/parsing/crafted_lists.h"
 
 namespace clausemill {
 namespace {
@@ -93,6 +99,106 @@ TEST(AbbreviationList, SortLeavesEqualEntriesInItsOwnOrder) {
     }
 }
 
+// The quick sort as first written: recursion into the left part every time. Its exchanges,
+// and so the order it leaves among equal entries, are the ones Sort must make.
+void leftFirstQuickSort(std::vector<std::string>& e, std::int32_t left, std::int32_t right) {
+    std::int32_t i = 0;
+    do {
+        i = left;
+        std::int32_t j = right;
+        std::int32_t pivot = (left + right) / 2;
+        do {
+            while (CompareAbbreviations(e[i], e[pivot]) < 0) ++i;
+            while (CompareAbbreviations(e[j], e[pivot]) > 0) --j;
+            if (i <= j) {
+                std::swap(e[i], e[j]);
+                if (pivot == i) {
+                    pivot = j;
+                } else if (pivot == j) {
+                    pivot = i;
+                }
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (left < j) leftFirstQuickSort(e, left, j);
+        left = i;
+    } while (i < right);
+}
+
+std::vector<std::string> sortedLeftFirst(std::vector<std::string> entries) {
+    if (entries.size() >= 2) {
+        leftFirstQuickSort(entries, 0, static_cast<std::int32_t>(entries.size()) - 1);
+    }
+    return entries;
+}
+
+using crafted::killerOrder;
+using crafted::organPipeOrder;
+
+// Lists of the kinds the order among equal entries shows in: few distinct texts, each in
+// several spellings of case, duplicates, empty entries, digits, punctuation and high bytes.
+std::vector<std::string> randomEntries(std::mt19937& random, std::size_t count) {
+    const std::string_view stems[] = {"etc.", "mr", "a.m.", "A", "", "e.g.", "x1", "u.s.",
+                                      ".", "9", "caf\xC3\xA9", "pm", "ab"};
+    std::vector<std::string> entries;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string entry(stems[random() % std::size(stems)]);
+        for (char& c : entry) {
+            if (c >= 'a' && c <= 'z' && random() % 2 == 0) c = static_cast<char>(c - 32);
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+TEST(AbbreviationList, SortMakesTheExchangesOfTheLeftFirstQuickSort) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists = {
+        {"killer_order", killerOrder(2000)},
+        {"organ_pipe", organPipeOrder(2000)},
+        {"identical", std::vector<std::string>(2000, "Mr.")},
+        {"defaults", std::vector<std::string>(DefaultAbbreviations.begin(),
+                                               DefaultAbbreviations.end())},
+    };
+    std::mt19937 random(20240611u);
+    for (int k = 0; k < 400; ++k) {
+        lists.emplace_back("random_" + std::to_string(k),
+                           randomEntries(random, random() % (k < 200 ? 12 : 400)));
+    }
+    for (const auto& [name, entries] : lists) {
+        AbbreviationList list = listOf(entries);
+        list.Sort();
+        ASSERT_EQ(entriesOf(list), sortedLeftFirst(entries)) << name;
+    }
+}
+
+// The depth of the sort: a list that drove the left-first sort once per entry into the
+// recursion (and a real list of 70,000 entries past the end of the stack) sorts on a stack of
+// 128 KiB, where that recursion would need several times as much.
+TEST(AbbreviationList, SortOfACraftedOrderFitsASmallStack) {
+    struct Job {
+        AbbreviationList list;
+        std::vector<std::string> expected;
+    };
+    for (auto make : {killerOrder, organPipeOrder}) {
+        Job job{listOf(make(8000)), {}};
+        pthread_attr_t attributes;
+        ASSERT_EQ(pthread_attr_init(&attributes), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
+        pthread_t thread;
+        auto sort = [](void* argument) -> void* {
+            static_cast<Job*>(argument)->list.Sort();
+            return nullptr;
+        };
+        ASSERT_EQ(pthread_create(&thread, &attributes, sort, &job), 0);
+        ASSERT_EQ(pthread_join(thread, nullptr), 0);
+        pthread_attr_destroy(&attributes);
+        std::vector<std::string> expected = make(8000);
+        std::sort(expected.begin(), expected.end());  // the names differ only in digits
+        EXPECT_EQ(entriesOf(job.list), expected);
+    }
+}
+
 TEST(AbbreviationList, FindGivesTheEntryOrTheInsertionPoint) {
     const AbbreviationList list = BuiltInAbbreviations();
     struct Row {
@@ -114,6 +220,42 @@ TEST(AbbreviationList, FindGivesTheEntryOrTheInsertionPoint) {
         std::int32_t index = -1;
         EXPECT_EQ(list.Find(row.key, index), row.found) << row.name;
         EXPECT_EQ(index, row.index) << row.name;
+    }
+}
+
+TEST(AbbreviationList, FirstEntryBeginningTheTextIsTheEarliestExactPrefix) {
+    AbbreviationList list = listOf({"e.g.", "E.G.", "e.", "eg.", "e.g", "a.m.", "A.D.", "e.g.",
+                                    "zz", std::string("e\0x", 3)});
+    list.Sort();  // e., e.g, E.G., e.g., e.g., eg., ...: the two "e.g." keep their own order
+    auto indexOf = [&list](std::string_view entry) {
+        for (std::int32_t i = 0; i < list.Count(); ++i) {
+            if (list[i] == entry) return i;
+        }
+        return std::int32_t{-1};
+    };
+    struct Row {
+        std::string_view name, text;
+        std::size_t shorter;
+        std::string_view entry;  // empty: none
+    };
+    const Row rows[] = {
+        {"shortest_prefix_first", "e.g. so", 1, "e."},
+        {"entries_up_to_shorter_bytes_do_not_count", "e.g. so", 2, "e.g"},
+        {"case_must_match", "E.G. so", 1, "E.G."},
+        {"first_of_equal_entries", "e.g.", 3, "e.g."},
+        {"entries_that_begin_alike_but_differ_later", "e,g. so", 1, ""},
+        {"entry_longer_than_the_text", "e.g", 3, ""},
+        {"small_letter_after_capital", "a.m. on", 1, "a.m."},
+        {"nul_inside_the_text", std::string_view("e\0x!", 4), 1, std::string_view("e\0x", 3)},
+        {"no_entry_with_the_letter", "q.", 1, ""},
+        {"empty_text", "", 0, ""},
+    };
+    for (const Row& row : rows) {
+        const std::int32_t expected = row.entry.empty() ? -1 : indexOf(row.entry);
+        if (!row.entry.empty()) {
+            ASSERT_GE(expected, 0) << row.name;
+        }
+        EXPECT_EQ(list.FirstEntryBeginning(row.text, row.shorter), expected) << row.name;
     }
 }
 
@@ -201,6 +343,56 @@ TEST_F(AbbreviationFile, FileIsDecodedLikeEveryTextFile) {
     AbbreviationList list;
     list.LoadFromFile(write("bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9.\r\n"));
     EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"caf\xC3\xA9."}));
+}
+
+// Reading stops at the text's end: a file of 64 GiB whose text ends after a few lines (sparse,
+// so it costs no disk) loads those lines at once.
+TEST_F(AbbreviationFile, HugeFileWhoseTextEndsEarlyLoadsItsFirstLines) {
+    struct Row {
+        const char* name;
+        std::string_view head;
+        std::vector<std::string> entries;
+    };
+    const Row rows[] = {
+        {"zeros_after_lines", "Mr.\nDr.\n", {"Mr.", "Dr."}},
+        {"utf16_zero_units_after_lines", std::string_view("\xFF\xFEM\0r\0.\0\n\0J\0r\0.\0", 16),
+         {"Mr.", "Jr."}},
+        {"zeros_only", "", {}},
+    };
+    for (const Row& row : rows) {
+        const std::filesystem::path path = write(row.name, row.head);
+        std::error_code error;
+        std::filesystem::resize_file(path, std::uintmax_t{64} << 30, error);
+        if (error) GTEST_SKIP() << "no sparse files in " << dir_;
+        AbbreviationList list = listOf({"old"});
+        list.LoadFromFile(path);
+        EXPECT_EQ(entriesOf(list), row.entries) << row.name;
+    }
+}
+
+// A text up to the limit loads; one byte more is refused, with the reason, and changes nothing.
+TEST_F(AbbreviationFile, TextOverTheSizeLimitIsRefusedWithItsReason) {
+    // Lines of 64 bytes, so the limit is a whole number of them.
+    const std::string line = std::string(62, 'A') + ".\n";
+    std::string text;
+    while (text.size() < AbbreviationFileLimit) text += line;
+    ASSERT_EQ(text.size(), AbbreviationFileLimit);
+    const std::filesystem::path atLimit = write("at-limit.txt", text);
+    const std::filesystem::path overLimit = write("over-limit.txt", text + "x");
+
+    AbbreviationList list = listOf({"Mr.", "Dr."});
+    try {
+        list.LoadFromFile(overLimit);
+        ADD_FAILURE() << "a list over the limit was loaded";
+    } catch (const FileOpenError& error) {
+        EXPECT_EQ(error.what(), "Cannot open file " + overLimit.string());
+        EXPECT_EQ(error.reason(), "larger than the 16 MiB an abbreviation file may hold");
+    }
+    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"Mr.", "Dr."}));
+
+    list.LoadFromFile(atLimit);
+    EXPECT_EQ(list.Count(), static_cast<std::int32_t>(AbbreviationFileLimit / line.size()));
+    EXPECT_EQ(list[0], line.substr(0, 63));
 }
 
 TEST_F(AbbreviationFile, UnreadableFileThrowsAndKeepsTheEntries) {

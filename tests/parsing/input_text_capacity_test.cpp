@@ -80,6 +80,31 @@ TEST_F(InputTextCapacityTest, FitsExactlyWhenTheTextFits) {
     }
 }
 
+// The most file bytes a text that fits can take: a byte-order mark and, in UTF-16, two bytes
+// for each byte of text. Reading fewer refuses these.
+TEST_F(InputTextCapacityTest, LongestFilesThatFitAreTaken) {
+    struct Row {
+        const char* name;
+        std::size_t capacity;
+        std::string bytes;
+        std::string_view text;
+    };
+    std::string utf16("\xFF\xFE");
+    for (char c : std::string_view("0123456789")) utf16 += {c, '\0'};
+    const Row rows[] = {
+        {"utf8_bom_alone_at_capacity_zero", 0, "\xEF\xBB\xBF", ""},
+        {"utf16_bom_alone_at_capacity_zero", 0, "\xFF\xFE", ""},
+        {"utf16_one_unit_at_capacity_one", 1, std::string("\xFE\xFF\0a", 4), "a"},
+        {"utf16_ten_units_at_capacity_ten", 10, utf16, "0123456789"},
+        {"utf8_bom_and_ten_bytes_at_capacity_ten", 10, "\xEF\xBB\xBF" "0123456789", "0123456789"},
+    };
+    for (const Row& row : rows) {
+        const fs::path path = write(row.name, row.bytes);
+        EXPECT_EQ(ReadInputTextFile(path, row.capacity), std::optional<std::string>(row.text))
+            << row.name;
+    }
+}
+
 TEST_F(InputTextCapacityTest, HugeFileIsDecidedFromItsBeginning) {
     constexpr std::uintmax_t kHuge = std::uintmax_t{64} << 30;  // 64 GiB
     const fs::path words = sparse("words", std::string(100, 'w'), kHuge);

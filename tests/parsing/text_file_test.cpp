@@ -59,6 +59,15 @@ constexpr DecodeCase kDecodeCases[] = {
     {"utf16_lone_low_surrogate", "\xFF\xFE" "a\0\x00\xDE"sv, "a\xEF\xBF\xBD"sv},
     {"utf16_high_surrogate_at_end", "\xFF\xFE" "a\0\x3D\xD8"sv, "a\xEF\xBF\xBD"sv},
     {"utf16_odd_trailing_byte", "\xFF\xFE" "a\0b"sv, "a\xEF\xBF\xBD"sv},
+    // The ends of the surrogate ranges, where a bound one off goes wrong.
+    {"utf16_pair_of_lowest_surrogates", "\xFF\xFE\x00\xD8\x00\xDC"sv, "\xF0\x90\x80\x80"sv},
+    {"utf16_pair_of_highest_surrogates", "\xFF\xFE\xFF\xDB\xFF\xDF"sv, "\xF4\x8F\xBF\xBF"sv},
+    {"utf16be_pair_of_highest_surrogates", "\xFE\xFF\xDB\xFF\xDF\xFF"sv,
+     "\xF4\x8F\xBF\xBF"sv},
+    {"utf16_highest_low_surrogate_alone", "\xFF\xFE" "a\0\xFF\xDF"sv, "a\xEF\xBF\xBD"sv},
+    {"utf16_lowest_high_surrogate_alone", "\xFF\xFE\x00\xD8" "a\0"sv, "\xEF\xBF\xBD" "a"sv},
+    {"utf16_units_beside_the_surrogates", "\xFF\xFE\xFF\xD7\x00\xE0"sv,
+     "\xED\x9F\xBF\xEE\x80\x80"sv},
     {"utf16_bom_alone", "\xFF\xFE"sv, ""sv},
 
     {"cp1252_euro", "\x80"sv, "\xE2\x82\xAC"sv},

@@ -1,0 +1,136 @@
+#pragma once
+// What the command line's hostile-input tests share: clausemill-report run as a child process
+// in a scratch folder of its own, its output and exit code collected.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace clausemill::hostile {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;           // -1 when ended by a signal
+    int signal = 0;
+    std::string out;             // standard output, its first kKeptOutput bytes
+    std::uintmax_t outSize = 0;  // all of it
+    std::string err;
+};
+
+inline constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
+
+// Resource limits for the child, each left as it is when 0.
+struct Limits {
+    unsigned stackKiB = 0;
+    unsigned long addressSpaceKiB = 0;
+    unsigned cpuSeconds = 0;
+};
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class HostileCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "clausemill-hostile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(std::string_view name) const { return dir_ / name; }
+    fs::path write(std::string_view name, std::string_view bytes) const {
+        const fs::path file = path(name);
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        return file;
+    }
+
+    // Runs the program in the test's folder (no Abbrev1.txt there), standard input empty,
+    // standard output read through a pipe as it comes, standard error into a file. Limits are
+    // set by the shell that then becomes the program, so they hold from its first instruction.
+    Result run(std::vector<std::string> arguments, Limits limits = {}) const {
+        arguments.insert(arguments.begin(), {CLAUSEMILL_REPORT_EXE, "--color=never"});
+        if (limits.stackKiB != 0 || limits.addressSpaceKiB != 0 || limits.cpuSeconds != 0) {
+            std::string script;
+            auto limit = [&script](const char* option, unsigned long value) {
+                if (value != 0) {
+                    script += "ulimit " + std::string(option) + " " + std::to_string(value) + "; ";
+                }
+            };
+            limit("-s", limits.stackKiB);
+            limit("-v", limits.addressSpaceKiB);
+            limit("-t", limits.cpuSeconds);
+            script += "exec \"$0\" \"$@\"";
+            arguments.insert(arguments.begin(), {"/bin/sh", "-c", script});
+        }
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        const std::string errPath = (dir_ / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        EXPECT_EQ(spawned, 0) << argv[0];
+
+        Result result;
+        std::string buffer(1 << 16, '\0');
+        while (true) {
+            const ssize_t n = ::read(pipeFds[0], buffer.data(), buffer.size());
+            if (n <= 0) break;
+            const auto got = static_cast<std::size_t>(n);
+            result.outSize += got;
+            if (result.out.size() < kKeptOutput) {
+                result.out.append(buffer, 0, std::min(got, kKeptOutput - result.out.size()));
+            }
+        }
+        ::close(pipeFds[0]);
+        int status = 0;
+        if (spawned == 0 && ::waitpid(child, &status, 0) == child) {
+            if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+        }
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    // The program's report of a file that holds just text, UTF-8 without a BOM.
+    Result reportOfText(std::string_view text) const {
+        return run({write("plain.txt", text).string()});
+    }
+
+private:
+    fs::path dir_;
+};
+
+}  // namespace clausemill::hostile
