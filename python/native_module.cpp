@@ -492,8 +492,18 @@ PYBIND11_MODULE(_clausemill, module) {
     module.attr("__version__") = CLAUSEMILL_VERSION;
 
     // Named as the package exports them, so they print and pickle as clausemill.X.
-    py::register_exception<FileOpenError>(module, "FileOpenError", PyExc_OSError)
-        .attr("__module__") = "clausemill";
+    static py::exception<FileOpenError> fileOpenError(module, "FileOpenError", PyExc_OSError);
+    fileOpenError.attr("__module__") = "clausemill";
+    // "Cannot open file PATH: REASON", as the command line says it, when a reason is known.
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) std::rethrow_exception(thrown);
+        } catch (const FileOpenError& error) {
+            std::string message = error.what();
+            if (!error.reason().empty()) message += ": " + error.reason();
+            fileOpenError(message.c_str());
+        }
+    });
 
     wordType = PyStructSequence_NewType(&kWordDesc);
     if (wordType == nullptr) throw py::error_already_set();

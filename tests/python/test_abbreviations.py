@@ -101,6 +101,14 @@ class FromFile(unittest.TestCase):
                 self.assertEqual((list(loaded), loaded.source), (["Prof."], os.fsdecode(path)))
                 self.assertEqual(pickle.loads(pickle.dumps(loaded)).source, os.fsdecode(path))
 
+    def test_reason_told_where_known(self):
+        path = self.write(b"a" * (17 << 20))
+        with self.assertRaises(clausemill.FileOpenError) as raised:
+            clausemill.AbbreviationList.from_file(path)
+        self.assertEqual(str(raised.exception),
+                         f"Cannot open file {path}: larger than the 16 MiB an abbreviation file "
+                         "may hold")
+
     def test_unreadable_files_raise_oserror(self):
         for name, path in (("missing", pathlib.Path(self.folder.name) / "missing.txt"),
                            ("folder", pathlib.Path(self.folder.name))):
