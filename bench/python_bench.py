@@ -94,7 +94,9 @@ def pure_python_scan(text, abbreviations):
                             eos = eop = True
                         delims = run.replace("\r", "").replace("\n", "")
                         break
-                    if entry[0] != text[start]:
+                    # The entries that can match begin with the word's first letter in
+                    # either case; the first entry beginning otherwise ends the search.
+                    if order_key(entry[0])[0] != order_key(text[start])[0]:
                         break
         records.append((paragraph, sentence, word, delims, start, run_end, eos, eop))
         if eop:
