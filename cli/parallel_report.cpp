@@ -255,7 +255,7 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
                              start.codePoints + codePoints});
         handedOn = true;
 
-        rendered.summary.Add(records);
+        if (rendering.UsesSummary()) rendered.summary.Add(records);
         rendered.summary.AddCharacters(codePoints);
         // Coloured prose makes about 5.6 bytes of report a byte; only what is written is touched.
         rendered.output.reserve(piece.text.size() * 8);

@@ -125,6 +125,7 @@ public:
     }
 
     void End(const ParseSummary&, std::string&) override {}
+    bool UsesSummary() const override { return false; }
 };
 
 }  // namespace

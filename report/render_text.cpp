@@ -44,7 +44,7 @@ ParseNumbers RenderPiece(std::string_view piece, const PieceContext& context,
         const PieceContext part{context.first && from == 0, context.last && lastStretch,
                                 context.byteOffset + from, codePoints, breaks};
         rendering.Piece(part, stretch, std::span(records.data(), count), out);
-        summary.Add(std::span(records.data(), count));
+        if (rendering.UsesSummary()) summary.Add(std::span(records.data(), count));
         if (out.size() >= kSinkBytes) {
             sink(out);
             out.clear();

@@ -104,6 +104,10 @@ public:
                        std::span<const WordRecord> records, std::string& out) const = 0;
     /// What comes after the last word, with the summary of the whole parse.
     virtual void End(const ParseSummary& summary, std::string& out) = 0;
+    /// Whether End looks at the summary. A rendering that does not spares the parse the
+    /// summing up (a few percent of a report's time); End then gets an empty summary, and so
+    /// do the callers that return it.
+    virtual bool UsesSummary() const { return true; }
 };
 
 std::unique_ptr<Rendering> MakeRendering(OutputFormat format, const RenderOptions& options);

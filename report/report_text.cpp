@@ -76,6 +76,7 @@ public:
     }
 
     void End(const ParseSummary&, std::string&) override {}
+    bool UsesSummary() const override { return false; }
 
 private:
     /// The run's Delims in red bold when they show, as the display rule shows them (TAB

@@ -145,6 +145,7 @@ public:
     }
 
     void End(const ParseSummary&, std::string& out) override { out.append(kTail); }
+    bool UsesSummary() const override { return false; }
 
 private:
     std::string title_;

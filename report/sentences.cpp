@@ -79,6 +79,7 @@ public:
     }
 
     void End(const ParseSummary&, std::string&) override {}
+    bool UsesSummary() const override { return false; }
 };
 
 }  // namespace

@@ -152,11 +152,27 @@ TEST(ParallelReportJoin, TextWithFewParagraphStartsIsOneRun) {
     EXPECT_TRUE(inPieces(text, list, true, 64) == oneRun(text, list, true));
 }
 
+/// The report, with the parse summed up as for a rendering that uses the summary.
+class SummedReport final : public Rendering {
+public:
+    explicit SummedReport(bool color) : report_(MakeReportTextRendering(color)) {}
+    void Begin(std::string& out) override { report_->Begin(out); }
+    void Piece(const PieceContext& piece, std::string_view text,
+               std::span<const WordRecord> records, std::string& out) const override {
+        report_->Piece(piece, text, records, out);
+    }
+    void End(const ParseSummary& summary, std::string& out) override { report_->End(summary, out); }
+    bool UsesSummary() const override { return true; }
+
+private:
+    std::unique_ptr<Rendering> report_;
+};
+
 std::string rendered(std::string_view text, const AbbreviationList& list, bool color,
                      ParseSummary* summary = nullptr, std::span<const std::int64_t> widened = {}) {
     std::string output;
-    const auto report = MakeReportTextRendering(color);
-    const ParseSummary got = RenderText(text, list, *report, widened,
+    SummedReport report(color);
+    const ParseSummary got = RenderText(text, list, report, widened,
                                         [&output](std::string_view piece) { output += piece; });
     if (summary) *summary = got;
     return output;
@@ -197,7 +213,7 @@ TEST(StreamedRendering, IsTheRenderingOfOneRun) {
         const std::string expected = rendered(text, list, color, &oneSummary, widened);
         for (const unsigned threads : {1u, 3u}) {
             const ParallelReportOptions options{.pieceBytes = 1 + random() % 64, .threads = threads};
-            const auto report = MakeReportTextRendering(color);
+            const auto report = std::make_unique<SummedReport>(color);
             std::string fromMemory;
             const ParseSummary memorySummary = WriteParallelRendering(
                 text, list, *report, widened,
