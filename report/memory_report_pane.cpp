@@ -57,16 +57,29 @@ void MemoryReportPane::AppendWordOfRun(std::string_view word, std::string_view r
     constexpr std::string_view Indent = "               ";
     constexpr std::string_view Trail = "  ";
     const std::size_t lineLength = Indent.size() + word.size() + Trail.size();
-    if (static_cast<std::int64_t>(lineLength + LineBreak.size()) > capacity_ - TextLength()) {
-        throw ReportPaneFullError();
+    const std::int64_t room = capacity_ - TextLength();
+    if (static_cast<std::int64_t>(lineLength + LineBreak.size()) > room) throw ReportPaneFullError();
+    // Delims: the run without CR and LF, shown when a byte is above 32; cut to the room left
+    // before the line break, never inside a character.
+    std::size_t delims = 0;
+    bool shows = false;
+    for (const char c : run) {
+        if (c == '\r' || c == '\n') continue;
+        ++delims;
+        shows = shows || static_cast<unsigned char>(c) > 32;
+    }
+    std::size_t kept = shows ? delims : 0;
+    const auto delimsRoom = static_cast<std::size_t>(room - static_cast<std::int64_t>(lineLength + LineBreak.size()));
+    if (kept > delimsRoom) {
+        std::string all;
+        for (const char c : run) {
+            if (c != '\r' && c != '\n') all.push_back(c);
+        }
+        kept = prefixFitting(all, static_cast<std::int64_t>(delimsRoom)).size();
     }
     const TextFormat lineFormat = insertFormat_;
     const auto position = static_cast<std::uint32_t>(text_.size());
-    runs_.append(position, lineFormat);
-    // The line and the run's bytes but CR and LF are written in place, then cut back to what
-    // shows and fits.
-    bool shows = false;
-    std::size_t delims = 0;
+    const std::size_t total = lineLength + kept + LineBreak.size();
     auto write = [&](char* buffer, std::size_t) noexcept {
         char* at = buffer + position;
         std::memcpy(at, Indent.data(), Indent.size());
@@ -75,31 +88,28 @@ void MemoryReportPane::AppendWordOfRun(std::string_view word, std::string_view r
         at += word.size();
         std::memcpy(at, Trail.data(), Trail.size());
         at += Trail.size();
-        for (const char c : run) {
-            if (c == '\r' || c == '\n') continue;
-            shows = shows || static_cast<unsigned char>(c) > 32;
-            *at++ = c;
-            ++delims;
+        for (std::size_t k = 0, taken = 0; taken < kept; ++k) {
+            if (run[k] == '\r' || run[k] == '\n') continue;
+            *at++ = run[k];
+            ++taken;
         }
-        return position + lineLength + delims;
+        *at++ = '\r';
+        *at = '\n';
+        // The size meant, not the one passed in: where the string grows, this library
+        // passes its new capacity.
+        return position + total;
     };
 #ifdef __cpp_lib_string_resize_and_overwrite
-    text_.resize_and_overwrite(position + lineLength + run.size(), write);
+    text_.resize_and_overwrite(position + total, write);
 #else
-    text_.resize(position + lineLength + run.size());
-    text_.resize(write(text_.data(), text_.size()));
+    text_.resize(position + total);
+    write(text_.data(), text_.size());
 #endif
-    std::size_t kept = 0;
-    if (shows) {
-        const std::string_view written = std::string_view(text_).substr(position + lineLength);
-        kept = prefixFitting(written, capacity_ - static_cast<std::int64_t>(position + lineLength) - 2).size();
-    }
-    text_.resize(position + lineLength + kept);
+    runs_.append(position, lineFormat);
     if (kept > 0) {
         runs_.append(static_cast<std::uint32_t>(position + lineLength), TextFormat{Red, true});
-        runs_.append(static_cast<std::uint32_t>(text_.size()), lineFormat);
+        runs_.append(static_cast<std::uint32_t>(position + lineLength + kept), lineFormat);
     }
-    text_.append(LineBreak);
     lineStarts_.push_back(static_cast<std::uint32_t>(text_.size()));
     caret_ = TextLength();
     insertFormat_ = lineFormat;

@@ -7,8 +7,9 @@ namespace clausemill {
 void OutputAppender::grow(std::size_t n) {
     const std::size_t wanted = std::max({used_ + n, 2 * out_.size(), std::size_t{1} << 16});
 #ifdef __cpp_lib_string_resize_and_overwrite
-    // The room is written before it is read: no need to fill it.
-    out_.resize_and_overwrite(wanted, [](char*, std::size_t size) noexcept { return size; });
+    // The room is written before it is read: no need to fill it. (wanted, not the size passed
+    // in: where the string grows, this library passes its new capacity.)
+    out_.resize_and_overwrite(wanted, [wanted](char*, std::size_t) noexcept { return wanted; });
 #else
     out_.resize(wanted);
 #endif
