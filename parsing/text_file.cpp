@@ -429,15 +429,35 @@ std::string NormalizeLineBreaks(std::string_view text) {
 
 std::vector<std::int64_t> WidenedLineBreaks(std::string_view text) {
     std::vector<std::int64_t> widened;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     std::int64_t added = 0;  // bytes the breaks before have added
-    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
-         at = text.find_first_of("\r\n", at + 1)) {
-        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-            ++at;  // a CR LF stays as it is
+    // Takes the line break byte at i: a CR LF stays, a lone CR or LF is widened. Returns the
+    // position after it.
+    auto take = [&](std::size_t i) {
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') return i + 2;
+        widened.push_back(static_cast<std::int64_t>(i) + added);
+        ++added;
+        return i + 1;
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Line breaks found 16 bytes at a time: a book has one every few dozen bytes.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        if (breaks == 0) {
+            i += 16;
             continue;
         }
-        widened.push_back(static_cast<std::int64_t>(at) + added);
-        ++added;
+        i = take(i + static_cast<std::size_t>(__builtin_ctz(breaks)));
+    }
+#endif
+    while (i < n) {
+        i = p[i] == '\r' || p[i] == '\n' ? take(i) : i + 1;
     }
     return widened;
 }
