@@ -1,6 +1,7 @@
 #include "parsing/text_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -359,11 +360,20 @@ TextBytes readTextBytes(const std::filesystem::path& path, std::size_t limit) {
     // Decide on the file's kind before opening it: opening a FIFO would block until a writer
     // comes, and a directory or device is no text file.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::status(path, error))) {
-        throw FileOpenError(path);
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::is_regular_file(status)) {
+        // Why, in the system's words where it has them.
+        if (error) throw FileOpenError(path, error.message());
+        if (std::filesystem::is_directory(status)) {
+            throw FileOpenError(path, std::generic_category().message(EISDIR));
+        }
+        throw FileOpenError(path, "not a regular file");
     }
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw FileOpenError(path);
+    if (!file) {
+        throw FileOpenError(path, errno != 0 ? std::generic_category().message(errno) : std::string());
+    }
     // The size only sizes the reads; reading goes on to the end whatever it says, since some
     // regular files report a size of 0 (those of /proc) or grow while being read.
     const std::uintmax_t size = std::filesystem::file_size(path, error);

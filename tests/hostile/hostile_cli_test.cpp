@@ -35,20 +35,28 @@ void writeWhenRead(const std::filesystem::path& fifo, std::string_view bytes) {
     ::close(fd);
 }
 
-// Unreadable paths, as the text and as the abbreviation file. The program never blocks on a
-// FIFO without a writer as the abbreviation file (the test would hang there); the text is
-// read from a FIFO as a filter reads it (see FifoAsTheTextIsReadAsAStream). The text's
-// messages give the system's reason.
+// Unreadable paths, as the text and as the abbreviation file, each message with its reason.
+// The program never blocks on a FIFO without a writer as the abbreviation file (the test
+// would hang there); the text is read from a FIFO as a filter reads it (see
+// FifoAsTheTextIsReadAsAStream).
 TEST_F(HostileCliTest, UnreadablePathsExitOneWithCannotOpen) {
     fs::create_directory(path("a directory"));
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     const fs::path text = write("text.txt", "Fine text.");
-    for (const char* name : {"a directory", "pipe", "never there.txt"}) {
-        const std::string file = path(name).string();
+    const struct {
+        const char* name;
+        const char* reason;
+    } lists[] = {{"a directory", "Is a directory"},
+                 {"pipe", "not a regular file"},
+                 {"never there.txt", "No such file or directory"}};
+    for (const auto& row : lists) {
+        const std::string file = path(row.name).string();
         const Result result = run({"--abbreviations", file, text.string()});
-        EXPECT_EQ(result.exitCode, 1) << name;
-        EXPECT_EQ(result.err, "clausemill-report: Cannot open file " + file + "\n") << name;
-        EXPECT_EQ(result.outSize, 0u) << name;
+        EXPECT_EQ(result.exitCode, 1) << row.name;
+        EXPECT_EQ(result.err,
+                  "clausemill-report: Cannot open file " + file + ": " + row.reason + "\n")
+            << row.name;
+        EXPECT_EQ(result.outSize, 0u) << row.name;
     }
     const struct {
         const char* name;
