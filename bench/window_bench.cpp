@@ -69,9 +69,13 @@ constexpr std::array<std::size_t, 2> kSizesMiB = {1, 10};
 constexpr int kRepetitions = 3;
 
 // Targets the figures are held to.
-constexpr double kMinFloorRatio = 30.0;    // floor / (2)
+constexpr double kMinFloorRatio = 30.0;    // floor / (2), at every size
 constexpr double kMaxPeakMiB = 400.0;      // whole program after parsing 10 MiB
 constexpr double kMaxGrowth = 12.0;        // (1) and (2), from 1 MiB to 10 MiB
+// The speed and scale targets for the parse at 10 MiB, tighter than the ones above.
+constexpr double kMinLargeFloorRatio = 300.0;
+constexpr double kMaxLargePeakMiB = 200.0;
+constexpr double kMaxParseGrowth = 11.0;
 constexpr double kMaxFindStepMs = 100.0;   // (3) in the report: a step answers within a
                                            // tenth of a second, the time a keypress allows
 
@@ -324,6 +328,12 @@ void PrintTable(const std::vector<Row>& rows) {
                 Verdict(parseGrowth <= kMaxGrowth));
     std::printf("target (3) in the report <= %.0f ms at %zu MiB: %s\n", kMaxFindStepMs,
                 large.mebibytes, Verdict(large.findReportMs <= kMaxFindStepMs));
+    std::printf("target floor/(2) >= %.0fx at %zu MiB: %s\n", kMinLargeFloorRatio,
+                large.mebibytes, Verdict(large.floorMs / large.parseMs >= kMinLargeFloorRatio));
+    std::printf("target peak after parsing %zu MiB <= %.0f MiB: %s\n", large.mebibytes,
+                kMaxLargePeakMiB, Verdict(large.peakMiB <= kMaxLargePeakMiB));
+    std::printf("target growth of (2) <= %.0fx: %s\n", kMaxParseGrowth,
+                Verdict(parseGrowth <= kMaxParseGrowth));
 }
 
 int RunTable() {
