@@ -99,6 +99,8 @@ void TForm1::createControls(std::int64_t reportCapacity) {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);  // Tab walks the tab order; the pane takes no tab characters
     SetMemoText(*Memo1, SampleText());
+    inputText_ = std::string(SampleText());
+    inputTextKept_ = true;
     KeepTypedTextUnmarked(*Memo1);
 
     OutText = new ReportView(this, reportCapacity);  // both scroll bars, lines wrapped
@@ -268,7 +270,9 @@ void TForm1::ParseBtnClick() {
     RunCommand(this, "parse the text", [this] {
         const WaitCursor wait;
         auto parse = std::make_shared<ParsedReport>();
-        parse->text = MemoParseText(*Memo1->document());
+        // The pane holds what was loaded exactly (tested on the shared files), so an unedited
+        // text is parsed from its own copy.
+        parse->text = inputTextKept_ ? inputText_ : MemoParseText(*Memo1->document());
         if (!inputEdited_) parse->widenedBreaks = inputWidenedBreaks_;
         parse->abbreviations = Abbreviations.List();
         parse->abbreviationSource = Abbreviations.SourceName();
@@ -305,6 +309,8 @@ void TForm1::inputChanged() {
     trace_.clear();
     inputEdited_ = true;
     inputWidenedBreaks_ = {};
+    inputText_ = std::string();
+    inputTextKept_ = false;
     changedSinceParse_ = true;
     emit stateChanged();
 }
@@ -346,6 +352,8 @@ void TForm1::loadTextFile(const QString& path) {
     inputPath_ = QFileInfo(path).absoluteFilePath();
     inputEdited_ = false;
     inputWidenedBreaks_ = std::move(file->widenedBreaks);
+    inputText_ = std::move(file->text);
+    inputTextKept_ = true;
     emit stateChanged();
 }
 

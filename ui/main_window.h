@@ -140,6 +140,10 @@ private:
     bool inputEdited_ = false;
     // Where the loaded file's lone line breaks were, while the pane holds that file unedited.
     std::vector<std::int64_t> inputWidenedBreaks_;
+    // The text as loaded (the file's, or the sample), while the pane holds it unedited: a
+    // parse takes it instead of reading a book's worth back out of the pane's document.
+    std::string inputText_;
+    bool inputTextKept_ = false;
     std::shared_ptr<const ParsedReport> lastParse_;
     bool changedSinceParse_ = false;
     ReportTrace trace_;

@@ -9,16 +9,15 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "report/display_rule.h"
 
 namespace clausemill {
 
 namespace {
-
-// U+2029 PARAGRAPH SEPARATOR and U+2028 LINE SEPARATOR in UTF-8: E2 80 A9 and E2 80 A8.
-bool isSeparatorAt(const char* p, const char* end) {
-    return end - p >= 3 && p[1] == '\x80' && (p[2] == '\xA9' || p[2] == '\xA8');
-}
 
 // The character format property that marks a stand-in with the character it stands for.
 constexpr int HeldProperty = QTextFormat::UserProperty + 0x2028;
@@ -34,23 +33,55 @@ char16_t standInFor(char32_t c) {
     }
 }
 
-void appendParseText(std::string& text, QStringView raw) {
-    const QByteArray utf8 = raw.toUtf8();
-    const char* p = utf8.constData();
-    const char* const end = p + utf8.size();
-    while (p < end) {
-        const void* lead = std::memchr(p, '\xE2', static_cast<std::size_t>(end - p));
-        const char* stop = lead ? static_cast<const char*>(lead) : end;
-        text.append(p, static_cast<std::size_t>(stop - p));
-        if (stop == end) break;
-        if (isSeparatorAt(stop, end)) {
-            text += "\r\n";
-            p = stop + 3;
-        } else {
-            text += *stop;
-            p = stop + 1;
+// Appends raw, the document's UTF-16, to text as UTF-8, each U+2029 and U+2028 (the document's
+// paragraph and line separators) as CR LF, and an unpaired surrogate as U+FFFD. Returns whether
+// raw holds a U+2424 or U+FFFD, which may be the stand-in of a held character. One pass, eight
+// units at a time where they are ASCII, as a book's text nearly all is.
+bool appendParseText(std::string& text, QStringView raw) {
+    const char16_t* const units = raw.utf16();
+    const std::size_t n = static_cast<std::size_t>(raw.size());
+    const std::size_t old = text.size();
+    text.resize(old + 3 * n);  // no unit makes more than three bytes (a pair makes four of two)
+    char* const begin = text.data() + old;
+    char* out = begin;
+    bool standIns = false;
+    std::size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        while (n - i >= 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_and_si128(eight, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+            out += 8;
+            i += 8;
         }
+        if (i == n) break;
+#endif
+        const char32_t c = units[i++];
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            continue;
+        }
+        if (c == 0x2029 || c == 0x2028) {
+            *out++ = '\r';
+            *out++ = '\n';
+            continue;
+        }
+        char32_t code = c;
+        if (c >= 0xD800 && c <= 0xDBFF && i < n && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+            code = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            code = 0xFFFD;
+        }
+        standIns = standIns || code == 0x2424 || code == 0xFFFD;
+        std::string encoded;
+        AppendUtf8(encoded, code);
+        std::memcpy(out, encoded.data(), encoded.size());
+        out += encoded.size();
     }
+    text.resize(old + static_cast<std::size_t>(out - begin));
+    return standIns;
 }
 
 // The marked stand-ins of document in [from, to), ascending.
@@ -78,8 +109,6 @@ std::vector<HeldCharacter> heldCharacters(const QTextDocument& document, int fro
 
 std::string ParseTextFromMemo(QStringView rawText, std::span<const HeldCharacter> held) {
     std::string text;
-    // A separator of three bytes becomes two, so the text never outgrows its UTF-8 form.
-    text.reserve(static_cast<std::size_t>(rawText.size()) * 3 / 2);
     qsizetype from = 0;
     for (const HeldCharacter& one : held) {
         appendParseText(text, rawText.sliced(from, static_cast<qsizetype>(one.position) - from));
@@ -162,8 +191,8 @@ std::string MemoParseText(const QTextDocument& document, int from, int to) {
     from = std::clamp<int>(from, 0, static_cast<int>(raw.size()));
     to = std::clamp<int>(to, from, static_cast<int>(raw.size()));
     const QStringView part = QStringView(raw).sliced(from, to - from);
-    const bool mayHoldStandIns = part.contains(QChar(0x2424)) || part.contains(QChar(0xFFFD));
-    if (!mayHoldStandIns) return ParseTextFromMemo(part);
+    std::string text;
+    if (!appendParseText(text, part)) return text;  // no character that may be a stand-in
     std::vector<HeldCharacter> held = heldCharacters(document, from, to);
     for (HeldCharacter& one : held) one.position -= from;
     return ParseTextFromMemo(part, held);
