@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <functional>
 #include <deque>
 #include <future>
 #include <memory>
@@ -183,6 +185,60 @@ unsigned usableCores() {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+/// Threads that take tasks in the order they were given. Pieces wait for the numbers of the
+/// piece before; as tasks start in order, the piece a running task waits for is running or done,
+/// so the wait always ends.
+class WorkerPool {
+public:
+    explicit WorkerPool(unsigned threads) {
+        for (unsigned k = 0; k < threads; ++k) workers_.emplace_back([this] { work(); });
+    }
+    ~WorkerPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    template <typename Task>
+    auto submit(Task task) {
+        using Result = decltype(task());
+        auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
+        std::future<Result> result = packaged->get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            tasks_.emplace_back([packaged] { (*packaged)(); });
+        }
+        wake_.notify_one();
+        return result;
+    }
+
+private:
+    void work() {
+        while (true) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+                if (tasks_.empty()) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
 /// What a piece hands on to the next: the numbers and the code point offset where it starts.
 struct Link {
     ParseNumbers numbers;
@@ -299,11 +355,12 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
         // Pieces in flight: two more than the threads, so writing seldom waits and memory holds
         // only these pieces, their records and their output.
         const std::size_t window = static_cast<std::size_t>(threads) + 2;
+        BufferPool pool;
+        WorkerPool workers(threads);
         std::deque<std::future<RenderedPiece>> running;
         std::promise<Link> first;
         first.set_value(Link{});
         std::shared_future<Link> before = first.get_future().share();
-        BufferPool pool;
         auto writeOldest = [&] {
             RenderedPiece rendered = running.front().get();
             running.pop_front();
@@ -315,7 +372,7 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
             auto piece = std::make_shared<const TextPiece>(std::move(*next));
             auto after = std::make_shared<std::promise<Link>>();
             std::shared_future<Link> following = after->get_future().share();
-            running.push_back(std::async(std::launch::async, [&, piece, before, after] {
+            running.push_back(workers.submit([&, piece, before, after] {
                 return renderPiece(*piece, abbreviations, starts, rendering, before, *after, pool);
             }));
             before = following;
