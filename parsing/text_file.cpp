@@ -39,26 +39,6 @@ constexpr std::size_t utf8Length(char32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
-// Writes cp as UTF-8 at out and returns the position after it. cp is a scalar value.
-char* writeUtf8(char* out, char32_t cp) {
-    auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
-    if (cp < 0x80) {
-        put(cp);
-    } else if (cp < 0x800) {
-        put(0xC0 | (cp >> 6));
-        put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        put(0xE0 | (cp >> 12));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    } else {
-        put(0xF0 | (cp >> 18));
-        put(0x80 | ((cp >> 12) & 0x3F));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 bool startsWith(std::string_view bytes, std::string_view prefix) {
     return bytes.substr(0, prefix.size()) == prefix;
@@ -112,7 +92,7 @@ std::string decodeWindows1252(std::string_view bytes) {
         std::memcpy(out, p + i, run);
         out += run;
         i += run;
-        if (i < n) out = writeUtf8(out, cp1252CodePoint(p[i++]));
+        if (i < n) out = WriteUtf8(out, cp1252CodePoint(p[i++]));
     }
     return text;
 }
@@ -147,9 +127,9 @@ std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             cp = kReplacementChar;
         }
-        out = writeUtf8(out, cp);
+        out = WriteUtf8(out, cp);
     }
-    if (!endedAtNul && bytes.size() % 2 != 0) out = writeUtf8(out, kReplacementChar);
+    if (!endedAtNul && bytes.size() % 2 != 0) out = WriteUtf8(out, kReplacementChar);
     text.resize(static_cast<std::size_t>(out - begin));
     if (text.capacity() > 2 * text.size()) text.shrink_to_fit();
     return text;

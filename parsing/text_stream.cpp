@@ -18,6 +18,7 @@
 #endif
 
 #include "parsing/text_file.h"
+#include "parsing/utf8.h"
 
 namespace clausemill {
 
@@ -162,23 +163,6 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 /// The first CR or LF at or after from, or the end.
 std::size_t nextLineBreakByte(std::string_view text, std::size_t from) {
@@ -287,7 +271,7 @@ public:
             } else {
                 for (const char c : bytes) {
                     const auto b = static_cast<unsigned char>(c);
-                    appendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t{b});
+                    AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t{b});
                 }
             }
             return;
@@ -298,8 +282,8 @@ public:
     /// What the input's end leaves: an odd byte or an unpaired high surrogate.
     void finish(std::string& out) {
         if (ended_) return;
-        if (pendingHigh_ != 0) appendUtf8(out, kReplacement);
-        if (oddByte_ >= 0) appendUtf8(out, kReplacement);
+        if (pendingHigh_ != 0) AppendUtf8(out, kReplacement);
+        if (oddByte_ >= 0) AppendUtf8(out, kReplacement);
         pendingHigh_ = 0;
         oddByte_ = -1;
         ended_ = true;
@@ -332,11 +316,11 @@ private:
     void takeUnit(char32_t unit, std::string& out) {
         if (pendingHigh_ != 0) {
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((pendingHigh_ - 0xD800) << 10) + (unit - 0xDC00));
+                AppendUtf8(out, 0x10000 + ((pendingHigh_ - 0xD800) << 10) + (unit - 0xDC00));
                 pendingHigh_ = 0;
                 return;
             }
-            appendUtf8(out, kReplacement);
+            AppendUtf8(out, kReplacement);
             pendingHigh_ = 0;
         }
         if (unit == 0) {
@@ -344,9 +328,9 @@ private:
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             pendingHigh_ = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            appendUtf8(out, kReplacement);
+            AppendUtf8(out, kReplacement);
         } else {
-            appendUtf8(out, unit);
+            AppendUtf8(out, unit);
         }
     }
 

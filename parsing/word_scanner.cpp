@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "parsing/byte_masks.h"
 #include "parsing/char_classes.h"
 
 #if defined(__SSE2__)
@@ -65,36 +66,7 @@ void assignShort(std::string& out, const char* from, unsigned n) {
 }
 
 #ifdef CLAUSEMILL_SCAN_SSE2
-// The classes of 16 bytes at once, as bit masks (bit i for byte i): word bytes, sentence
-// enders, CR and LF. The unsigned range tests use the signed compare by shifting both sides by
-// 0x80. Must agree with WordChars and SentenceEnders; the scanner tests compare this path with
-// a plain byte loop on long random texts.
-struct Window16 {
-    unsigned word;
-    unsigned ender;
-    unsigned cr;
-    unsigned lf;
-};
-
-inline __m128i inRange(__m128i bytes, char low, int count) {
-    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
-    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)));
-}
-
-inline unsigned maskOf(__m128i bytes, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-}
-
-inline Window16 classify16(const char* at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i digit = inRange(bytes, '0', 10);
-    const __m128i letter = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
-    const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
-    const __m128i word = _mm_or_si128(_mm_or_si128(digit, letter), underscore);
-    return {static_cast<unsigned>(_mm_movemask_epi8(word)),
-            maskOf(bytes, '.') | maskOf(bytes, '!') | maskOf(bytes, '?'), maskOf(bytes, '\r'),
-            maskOf(bytes, '\n')};
-}
+using byte_masks::Classify16;
 
 // Sets out to the n <= 16 bytes at from without their CR and LF bytes.
 void assignShortWithoutLineBreaks(std::string& out, const char* from, unsigned n) {
@@ -112,7 +84,7 @@ void assignShortWithoutLineBreaks(std::string& out, const char* from, unsigned n
 // after the run. Returns nullptr, having changed nothing, when either reaches past the window.
 const char* scanWindow(const char* wordStart, const char* end, std::string& Word,
                        std::string& Delims, bool& EOS, bool& EOP) {
-    const Window16 window = classify16(wordStart);
+    const byte_masks::Masks16 window = Classify16(wordStart);
     const unsigned laterWords = window.word & (window.word + 1);  // clears the word's own bits
     if (laterWords == 0) return nullptr;
     const auto wordLength = static_cast<unsigned>(__builtin_ctz(~window.word));

@@ -439,15 +439,6 @@ py::str report(const py::object& text, const py::object& abbreviations) {
     return strOf(out);
 }
 
-/// A rendering that writes nothing: RenderText then only sums the parse up.
-class SummaryOnly final : public Rendering {
-public:
-    void Begin(std::string&) override {}
-    void Piece(const PieceContext&, std::string_view, std::span<const WordRecord>,
-               std::string&) const override {}
-    void End(const ParseSummary&, std::string&) override {}
-};
-
 py::dict stats(const py::object& text, const py::object& abbreviations) {
     const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
     ParsedText parsed(text);
@@ -455,9 +446,7 @@ py::dict stats(const py::object& text, const py::object& abbreviations) {
     {
         py::gil_scoped_release unlocked;
         parsed.Prepare();
-        SummaryOnly rendering;
-        summary = RenderText(parsed.Text(), list->sorted, rendering, parsed.Widened(),
-                             [](std::string_view) {});
+        summary = SummarizeText(parsed.Text(), list->sorted, parsed.Widened());
     }
     py::dict lengths;
     for (const auto& [length, count] : summary.SentenceLengths()) lengths[py::int_(length)] = count;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "parsing/utf8.h"  // AppendUtf8, WriteUtf8
+
 namespace clausemill {
 
 /// The UTF-8 character at text[at]: its code point and its length in bytes. A byte that does
@@ -37,9 +39,6 @@ enum class TabShown { AsSymbol, AsItself };
 ///   anything else              -> c
 /// Invalid UTF-8 is shown as U+FFFD, one for each byte (see DecodeUtf8).
 char32_t DisplayedCodePoint(char32_t c, TabShown tab = TabShown::AsSymbol);
-
-/// Appends c to out in UTF-8; c must be a scalar value.
-void AppendUtf8(std::string& out, char32_t c);
 
 /// Appends text to out with every character as DisplayedCodePoint shows it.
 void AppendDisplayed(std::string& out, std::string_view text, TabShown tab = TabShown::AsSymbol);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "parsing/utf8.h"
 #include "report/output_appender.h"
 
 namespace clausemill {
@@ -172,25 +173,6 @@ inline char* WriteText(char* p, std::string_view text) {
     return p + text.size();
 }
 
-/// Writes c in UTF-8; c must be a scalar value.
-inline char* WriteUtf8(char* p, char32_t c) {
-    if (c < 0x80) {
-        *p++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *p++ = static_cast<char>(0xC0 | (c >> 6));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *p++ = static_cast<char>(0xE0 | (c >> 12));
-        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *p++ = static_cast<char>(0xF0 | (c >> 18));
-        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return p;
-}
 
 namespace output_text_detail {
 

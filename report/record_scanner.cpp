@@ -8,11 +8,9 @@
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
+#include "parsing/byte_masks.h"
 #include "parsing/char_classes.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace clausemill {
 
@@ -111,38 +109,6 @@ struct RecordScanner::Masks {
     void classify(std::string_view text, std::int64_t from);
 };
 
-namespace {
-
-#if defined(__SSE2__)
-// Unsigned range tests through the signed compare, both sides shifted by 0x80; must agree with
-// WordChars and SentenceEnders (the scanner tests hold this path against the word-by-word one).
-inline __m128i inRange(__m128i bytes, char low, int count) {
-    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
-    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)));
-}
-
-inline std::uint64_t maskOf(__m128i bytes, char c) {
-    return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-}
-
-struct Classes16 {
-    std::uint64_t word, ender, cr, lf;
-};
-
-inline Classes16 classify16(const char* at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i digit = inRange(bytes, '0', 10);
-    const __m128i letter = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
-    const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
-    const __m128i word = _mm_or_si128(_mm_or_si128(digit, letter), underscore);
-    return {static_cast<std::uint16_t>(_mm_movemask_epi8(word)),
-            maskOf(bytes, '.') | maskOf(bytes, '!') | maskOf(bytes, '?'), maskOf(bytes, '\r'),
-            maskOf(bytes, '\n')};
-}
-#endif
-
-}  // namespace
-
 void RecordScanner::Masks::classify(std::string_view text, std::int64_t from) {
     base = from;
     const std::size_t rest = text.size() - static_cast<std::size_t>(from);
@@ -157,11 +123,11 @@ void RecordScanner::Masks::classify(std::string_view text, std::int64_t from) {
     for (; i + 64 <= length; i += 64) {
         const std::size_t w = i / 64;
         for (unsigned k = 0; k < 4; ++k) {
-            const Classes16 c = classify16(bytes + i + 16 * k);
-            word[w] |= c.word << (16 * k);
-            ender[w] |= c.ender << (16 * k);
-            cr[w] |= c.cr << (16 * k);
-            lf[w] |= c.lf << (16 * k);
+            const byte_masks::Masks16 c = byte_masks::Classify16(bytes + i + 16 * k);
+            word[w] |= std::uint64_t{c.word} << (16 * k);
+            ender[w] |= std::uint64_t{c.ender} << (16 * k);
+            cr[w] |= std::uint64_t{c.cr} << (16 * k);
+            lf[w] |= std::uint64_t{c.lf} << (16 * k);
         }
     }
 #endif

@@ -75,4 +75,17 @@ ParseSummary RenderText(std::string_view text, const AbbreviationList& abbreviat
     return summary;
 }
 
+ParseSummary SummarizeText(std::string_view text, const AbbreviationList& abbreviations,
+                           std::span<const std::int64_t> widenedBreaks) {
+    // Writes nothing: the records only go to the summary.
+    class SummaryOnly final : public Rendering {
+    public:
+        void Begin(std::string&) override {}
+        void Piece(const PieceContext&, std::string_view, std::span<const WordRecord>,
+                   std::string&) const override {}
+        void End(const ParseSummary&, std::string&) override {}
+    } rendering;
+    return RenderText(text, abbreviations, rendering, widenedBreaks, [](std::string_view) {});
+}
+
 }  // namespace clausemill

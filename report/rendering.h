@@ -124,6 +124,10 @@ ParseSummary RenderText(std::string_view text, const AbbreviationList& abbreviat
                         Rendering& rendering, std::span<const std::int64_t> widenedBreaks,
                         const OutputSink& sink);
 
+/// Parses text and sums it up, rendering nothing: the counts of the statistics.
+ParseSummary SummarizeText(std::string_view text, const AbbreviationList& abbreviations,
+                           std::span<const std::int64_t> widenedBreaks);
+
 class RecordScanner;
 
 /// Renders one piece of a text on this thread, for a caller that cuts a text into pieces

@@ -15,15 +15,6 @@ namespace clausemill {
 
 namespace {
 
-// Walks the records and keeps nothing: RenderText's summary is all that is wanted.
-class SummaryOnly final : public Rendering {
-public:
-    void Begin(std::string&) override {}
-    void Piece(const PieceContext&, std::string_view, std::span<const WordRecord>,
-               std::string&) const override {}
-    void End(const ParseSummary&, std::string&) override {}
-};
-
 // As the `stats` format writes them: the mean with two decimals, the median (a whole number or
 // one half) with one only when it has a half.
 QString mean(double value) { return QString::number(value, 'f', 2); }
@@ -36,9 +27,7 @@ QString median(double value) {
 }  // namespace
 
 ParseSummary SummarizeParse(const ParsedReport& parse) {
-    SummaryOnly rendering;
-    return RenderText(parse.text, *parse.abbreviations, rendering, parse.widenedBreaks,
-                      [](std::string_view) {});
+    return SummarizeText(parse.text, *parse.abbreviations, parse.widenedBreaks);
 }
 
 StatisticsDialog::StatisticsDialog(const ParsedReport& parse, QWidget* parent)
