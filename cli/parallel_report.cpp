@@ -61,7 +61,7 @@ public:
     PieceCutter(TextStream& stream, const AbbreviationList& abbreviations,
                 const ParallelReportOptions& options)
         : cutBytes_(cutBytesOf(abbreviations)), options_(options), stream_(&stream),
-          buffer_(std::make_shared<std::string>()) {}
+          buffer_(takeBuffer()) {}
 
     /// The next piece, or nullopt after the last. A text with no byte is one empty piece.
     std::optional<TextPiece> next() {
@@ -136,8 +136,7 @@ private:
     void readMore() {
         // Pieces hold views of the buffer: once one does, the rest moves to a buffer of its own.
         if (buffer_.use_count() > 1 || offset_ > 0) {
-            auto fresh = std::make_shared<std::string>();
-            fresh->reserve(std::max<std::size_t>(2 * options_.pieceBytes, std::size_t{8} << 20));
+            std::shared_ptr<std::string> fresh = takeBuffer();
             fresh->append(*buffer_, offset_);
             buffer_ = std::move(fresh);
             offset_ = 0;
@@ -148,6 +147,34 @@ private:
             return;
         }
         streamBreaks_.insert(streamBreaks_.end(), widened.begin(), widened.end());
+    }
+
+    /// Buffers come back here once no piece holds them: a fresh one would have its pages
+    /// faulted in and cleared by the kernel as it is first written.
+    struct Recycled {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<std::string>> buffers;
+    };
+
+    std::shared_ptr<std::string> takeBuffer() {
+        std::unique_ptr<std::string> buffer;
+        {
+            const std::lock_guard lock(recycled_->mutex);
+            if (!recycled_->buffers.empty()) {
+                buffer = std::move(recycled_->buffers.back());
+                recycled_->buffers.pop_back();
+            }
+        }
+        if (!buffer) {
+            buffer = std::make_unique<std::string>();
+            buffer->reserve(std::max<std::size_t>(2 * options_.pieceBytes, std::size_t{8} << 20));
+        }
+        buffer->clear();
+        return std::shared_ptr<std::string>(buffer.release(), [recycled = recycled_](std::string* done) {
+            std::unique_ptr<std::string> owned(done);
+            const std::lock_guard lock(recycled->mutex);
+            if (recycled->buffers.size() < 16) recycled->buffers.push_back(std::move(owned));
+        });
     }
 
     TextTooLongError tooLong() const {
@@ -164,6 +191,7 @@ private:
     std::size_t nextBreak_ = 0;
     // A text read as it comes: buffer_ holds what is not cut yet from offset_ on.
     TextStream* stream_ = nullptr;
+    std::shared_ptr<Recycled> recycled_ = std::make_shared<Recycled>();
     std::shared_ptr<std::string> buffer_;
     std::size_t offset_ = 0;
     std::deque<std::int64_t> streamBreaks_;
