@@ -199,24 +199,28 @@ public:
                 putWidened(text, widened);
             }
         }
+        // A CR LF is kept as it is, so text goes over in stretches that end only at a lone
+        // break (or the piece's end): one copy a block for a text with CR LF breaks.
+        std::size_t from = at;
         while (at < decoded.size()) {
             const std::size_t brk = nextLineBreakByte(decoded, at);
-            put(decoded.substr(at, brk - at), text);
             if (brk == decoded.size()) break;
             if (decoded[brk] == '\r') {
                 if (brk + 1 == decoded.size()) {
+                    put(decoded.substr(from, brk - from), text);
                     pendingCr_ = true;
-                    break;
+                    return;
                 }
                 if (decoded[brk + 1] == '\n') {
-                    put("\r\n", text);
                     at = brk + 2;
                     continue;
                 }
             }
+            put(decoded.substr(from, brk - from), text);
             putWidened(text, widened);  // a lone CR, or an LF not after a CR
-            at = brk + 1;
+            at = from = brk + 1;
         }
+        put(decoded.substr(from), text);
     }
 
     void finish(std::string& text, std::vector<std::int64_t>& widened) {
