@@ -91,9 +91,9 @@ inline bool anyInRange(const std::uint64_t* mask, std::size_t from, std::size_t 
 }  // namespace
 
 /// The classes of the bytes of one block, bit i for byte base + i: where a word starts or ends
-/// (with the block's end marked too), sentence enders, and where a ParagraphBreak starts (its
-/// four bytes inside the block). A block starts at a word's start or inside a run, so the byte
-/// before it counts as a delimiter.
+/// (with the block's end marked too), sentence enders, where a run holding a sentence ender
+/// ends, and where a ParagraphBreak starts (its four bytes inside the block). A block starts at
+/// a word's start or inside a run, so the byte before it counts as a delimiter.
 struct RecordScanner::Masks {
     std::int64_t base = -1;
     std::size_t length = 0;
@@ -101,11 +101,11 @@ struct RecordScanner::Masks {
     std::size_t capacity = kDefaultBlockBytes;
     std::vector<std::uint64_t> edge;
     std::vector<std::uint64_t> ender;
+    std::vector<std::uint64_t> enderRunEnd;  // bit e: the run that ends at e holds an ender
     std::vector<std::uint64_t> paragraphBreak;
     std::vector<std::uint64_t> word;  // scratch, with cr and lf
     std::vector<std::uint64_t> cr;
     std::vector<std::uint64_t> lf;
-
     void classify(std::string_view text, std::int64_t from);
 };
 
@@ -115,7 +115,9 @@ void RecordScanner::Masks::classify(std::string_view text, std::int64_t from) {
     length = std::min(capacity, rest);
     reachesEnd = length == rest;
     const std::size_t words = length / 64 + 3;  // room for the end marks and a word after them
-    for (auto* mask : {&edge, &ender, &paragraphBreak, &word, &cr, &lf}) mask->assign(words, 0);
+    for (auto* mask : {&edge, &ender, &enderRunEnd, &paragraphBreak, &word, &cr, &lf}) {
+        mask->assign(words, 0);
+    }
     const char* const bytes = text.data() + from;
 
     std::size_t i = 0;
@@ -141,7 +143,10 @@ void RecordScanner::Masks::classify(std::string_view text, std::int64_t from) {
     }
     // An edge where a byte's class differs from the one before it; a ParagraphBreak starts at q
     // when CR, LF, CR, LF stand at q .. q + 3 (masks shifted down, taking the next word's bits).
+    // Adding the enders to the mask of the runs carries a bit out of every run that holds one,
+    // onto the byte after it (enders are never word bytes, so they lie inside runs).
     std::uint64_t carry = 0;
+    std::uint64_t runCarry = 0;
     for (std::size_t w = 0; w + 1 < words; ++w) {
         edge[w] = word[w] ^ ((word[w] << 1) | carry);
         carry = word[w] >> 63;
@@ -149,11 +154,19 @@ void RecordScanner::Masks::classify(std::string_view text, std::int64_t from) {
             return (m[w] >> by) | (m[w + 1] << (64 - by));
         };
         paragraphBreak[w] = cr[w] & down(lf, 1) & down(cr, 2) & down(lf, 3);
+        const std::size_t bitsHere = std::min<std::size_t>(64, length - std::min(length, w * 64));
+        const std::uint64_t run =
+            ~word[w] & (bitsHere == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bitsHere) - 1);
+        const std::uint64_t sum = run + ender[w];
+        const std::uint64_t total = sum + runCarry;
+        runCarry = static_cast<std::uint64_t>(sum < run) | static_cast<std::uint64_t>(total < sum);
+        enderRunEnd[w] = total & ~run;
     }
     // The block's end is marked twice, at length and length + 1, so a walk over the edges
     // always finds two more edges after any word start inside the block.
     edge[length / 64] |= std::uint64_t{1} << (length % 64);
     edge[(length + 1) / 64] |= std::uint64_t{1} << ((length + 1) % 64);
+
 }
 
 // ---- the scanner
@@ -234,6 +247,23 @@ void RecordScanner::resolve(WordRecord& record, std::int64_t& next) {
     next = P - 1;
 }
 
+// The rest of a record whose run holds a sentence ender: whether the run ends the paragraph,
+// and the abbreviation step where it may apply; after is where the next word starts and moves
+// when an entry reaches past it. About one word in fifteen comes here.
+void RecordScanner::endSentence(WordRecord& record, std::size_t wordEnd, std::int64_t& after) {
+    const Masks& m = *masks_;
+    const auto next = static_cast<std::size_t>(after - m.base);
+    record.eop = anyInRange(m.paragraphBreak.data(), nextSet(m.ender.data(), wordEnd), next);
+    // The step runs when Delims begins with a period, and can change the word only when the
+    // word and the run's first byte begin an entry.
+    const std::string_view run = record.run(text_);
+    std::size_t first = 0;
+    while (first < run.size() && (run[first] == '\r' || run[first] == '\n')) ++first;
+    if (first < run.size() && run[first] == '.' && starts_->MayStart(record.word(text_), run[0])) {
+        resolve(record, after);
+    }
+}
+
 // Words and runs from the masks of a block at a time. The edges alternate between a word's
 // start and its end, so the walk pops them in order, two a word: the next word's start closes
 // the word before. A word or run that reaches past the block moves the block to start at that
@@ -253,7 +283,6 @@ std::size_t RecordScanner::nextBulk(std::span<WordRecord> out) {
             m.classify(text_, position_);
         }
         const std::uint64_t* const edge = m.edge.data();
-        const std::uint64_t* const ender = m.ender.data();
         const std::size_t length = m.length;
         std::size_t start = static_cast<std::size_t>(position_ - m.base);
         const bool wordByte = isWordByte(text_[static_cast<std::size_t>(position_)]);
@@ -280,13 +309,20 @@ std::size_t RecordScanner::nextBulk(std::span<WordRecord> out) {
             bits &= bits - 1;
             return at;
         };
+        // The walk keeps everything it needs in locals and writes the scanner's members only
+        // when it stops: a store through the output could otherwise alias them.
+        const std::uint64_t* const runEnds = m.enderRunEnd.data();
+        const std::int64_t base = m.base;
+        WordRecord* at = out.data() + count;
+        WordRecord* const stop = out.data() + out.size();
         while (true) {
             std::size_t wordEnd = pop();
             std::size_t next = wordEnd >= length ? wordEnd : pop();
             if (next >= length) {
                 if (!m.reachesEnd) {
                     // The word and its run reach past the block.
-                    position_ = m.base + static_cast<std::int64_t>(start);
+                    count = static_cast<std::size_t>(at - out.data());
+                    position_ = base + static_cast<std::int64_t>(start);
                     if (start > 0) {
                         m.classify(text_, position_);
                     } else {
@@ -302,50 +338,31 @@ std::size_t RecordScanner::nextBulk(std::span<WordRecord> out) {
                 wordEnd = std::min(wordEnd, length);
                 next = length;
             }
-            // Made in scalars and stored field by field: the numbers and flags stay in
-            // registers from one word to the next, and no wide load reads back narrow stores.
-            const auto recordStart = static_cast<std::int32_t>(m.base + static_cast<std::int64_t>(start));
-            auto wordLength = static_cast<std::int32_t>(wordEnd - start);
-            auto runLength = static_cast<std::int32_t>(next - wordEnd);
-            bool eos = anyInRange(ender, wordEnd, next);
-            bool eop = false;
-            position_ = m.base + static_cast<std::int64_t>(next);
-            bool moved = false;
-            if (eos) {
-                eop = anyInRange(m.paragraphBreak.data(), nextSet(ender, wordEnd), next);
-                // The step runs when Delims begins with a period, and can change the word only
-                // when the word and the run's first byte begin an entry.
-                const std::string_view run = text_.substr(
-                    static_cast<std::size_t>(m.base) + wordEnd, static_cast<std::size_t>(runLength));
-                const std::size_t first = run.find_first_not_of("\r\n");
-                if (first != std::string_view::npos && run[first] == '.' &&
-                    starts_->MayStart(text_.substr(static_cast<std::size_t>(recordStart),
-                                                   static_cast<std::size_t>(wordLength)),
-                                      run[0])) {
-                    WordRecord changed{0, 0, recordStart, wordLength, runLength, eos, eop};
-                    resolve(changed, position_);
-                    wordLength = changed.wordLength;
-                    runLength = changed.runLength;
-                    eos = changed.eos;
-                    eop = changed.eop;
-                    moved = position_ != m.base + static_cast<std::int64_t>(next);
-                }
-            }
-            WordRecord& record = out[count++];
+            WordRecord& record = *at++;
             record.paragraph = numbers.paragraph;
             record.sentence = numbers.sentence;
-            record.start = recordStart;
-            record.wordLength = wordLength;
-            record.runLength = runLength;
-            record.eos = eos;
-            record.eop = eop;
-            if (eop) {
-                ++numbers.paragraph;
-                numbers.sentence = 1;
-            } else if (eos) {
-                ++numbers.sentence;
+            record.start = static_cast<std::int32_t>(base + static_cast<std::int64_t>(start));
+            record.wordLength = static_cast<std::int32_t>(wordEnd - start);
+            record.runLength = static_cast<std::int32_t>(next - wordEnd);
+            record.eos = ((runEnds[next / 64] >> (next % 64)) & 1) != 0;
+            record.eop = false;
+            std::int64_t after = base + static_cast<std::int64_t>(next);
+            bool moved = false;
+            if (record.eos) {
+                endSentence(record, wordEnd, after);
+                moved = after != base + static_cast<std::int64_t>(next);
+                if (record.eop) {
+                    ++numbers.paragraph;
+                    numbers.sentence = 1;
+                } else if (record.eos) {
+                    ++numbers.sentence;
+                }
             }
-            if (moved || next >= length || count == out.size()) break;
+            if (moved || next >= length || at == stop) {
+                position_ = after;
+                count = static_cast<std::size_t>(at - out.data());
+                break;
+            }
             start = next;
         }
     }

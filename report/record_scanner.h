@@ -64,6 +64,7 @@ private:
     std::size_t nextBulk(std::span<WordRecord> out);
     bool classifyFrom(std::int64_t from);
     void resolve(WordRecord& record, std::int64_t& next);
+    void endSentence(WordRecord& record, std::size_t wordEnd, std::int64_t& after);
     void add(WordRecord& record);
 
     std::string_view text_;
