@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace clausemill {
 
 namespace {
@@ -156,6 +160,60 @@ std::string_view MemoryReportPane::Line(std::int64_t line) const {
     const std::int64_t end = line + 1 < LineCount() ? LineStart(line + 1) - 2 : TextLength();
     return std::string_view(text_).substr(static_cast<std::size_t>(start),
                                           static_cast<std::size_t>(end - start));
+}
+
+std::int64_t MemoryReportPane::LongestLine() const {
+    std::uint32_t longest = 0;
+    for (std::size_t k = 1; k < lineStarts_.size(); ++k) {
+        longest = std::max(longest, lineStarts_[k] - lineStarts_[k - 1]);
+    }
+    const auto last = static_cast<std::int64_t>(text_.size()) - lineStarts_.back();
+    return std::max<std::int64_t>(longest > 2 ? longest - 2 : 0, last);
+}
+
+bool MemoryReportPane::IsPrintableAscii() const {
+    // Bytes outside 0x20 to 0x7E must all be the CR and LF of the line breaks: one of each a
+    // break, and so as many of them as there are breaks.
+    std::size_t others = 0;
+    std::size_t at = 0;
+    const char* const bytes = text_.data();
+#if defined(__SSE2__)
+    // Outside bytes are counted in byte lanes (each compare adds 1 where it holds), summed
+    // into 64-bit lanes before a byte lane could overflow.
+    __m128i counts = _mm_setzero_si128();
+    __m128i lanes = _mm_setzero_si128();
+    unsigned inLanes = 0;
+    for (; at + 16 <= text_.size(); at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        // Below 0x20 and, as signed bytes, from 0x7F on (0x80 and above are negative).
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
+                                             _mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x7E)));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+        if (_mm_movemask_epi8(_mm_andnot_si128(breaks, outside)) != 0) return false;
+        lanes = _mm_sub_epi8(lanes, outside);
+        if (++inLanes == 255) {
+            counts = _mm_add_epi64(counts, _mm_sad_epu8(lanes, _mm_setzero_si128()));
+            lanes = _mm_setzero_si128();
+            inLanes = 0;
+        }
+    }
+    counts = _mm_add_epi64(counts, _mm_sad_epu8(lanes, _mm_setzero_si128()));
+    others += static_cast<std::size_t>(_mm_cvtsi128_si64(counts)) +
+              static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(counts, counts)));
+#endif
+    for (; at < text_.size(); ++at) {
+        const auto b = static_cast<unsigned char>(bytes[at]);
+        if (b >= 0x20 && b <= 0x7E) continue;
+        if (b != '\r' && b != '\n') return false;
+        ++others;
+    }
+    if (others != 2 * (lineStarts_.size() - 1)) return false;
+    // As many as the breaks, but each break must be CR then LF, where the line starts say.
+    for (std::size_t k = 1; k < lineStarts_.size(); ++k) {
+        if (bytes[lineStarts_[k] - 2] != '\r' || bytes[lineStarts_[k] - 1] != '\n') return false;
+    }
+    return true;
 }
 
 std::int64_t MemoryReportPane::LineOf(std::int64_t position) const {

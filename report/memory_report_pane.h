@@ -55,6 +55,11 @@ public:
     std::int64_t LineStart(std::int64_t line) const;
     /// The line's text without its CR LF.
     std::string_view Line(std::int64_t line) const;
+    /// Bytes of the longest line (without its CR LF).
+    std::int64_t LongestLine() const;
+    /// Whether every line is printable ASCII (0x20 to 0x7E) and the text holds no CR or LF but
+    /// its line breaks: then the text's bytes are the characters a view shows.
+    bool IsPrintableAscii() const;
     /// The line holding byte position (the last line for TextLength()); positions outside the
     /// text are clamped to it.
     std::int64_t LineOf(std::int64_t position) const;

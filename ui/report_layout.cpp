@@ -122,11 +122,34 @@ void ReportLayout::relayout(int textWidth) {
     cache_.clear();
     const std::int64_t lines = pane_.LineCount();
     firstRows_.resize(static_cast<std::size_t>(lines) + 1);
+    // In a report of printable ASCII (as good as every report of English prose) a line short
+    // enough for the widest glyphs is one row, told from its length alone; only the longer
+    // ones are measured.
+    std::int64_t surelyFits = -1;
+    if (pane_.IsPrintableAscii()) {
+        const std::int64_t longest = pane_.LongestLine();
+        const auto fits = [&](std::int64_t bytes) {
+            const float widest = static_cast<float>(bytes) * maxAdvance_;
+            return widest + safetyMargin(widest) <= static_cast<float>(width_);
+        };
+        std::int64_t low = 0;
+        std::int64_t high = longest;
+        if (fits(high)) {
+            low = high;
+        } else {
+            while (low + 1 < high) {  // fits(low) and not fits(high)
+                const std::int64_t middle = low + (high - low) / 2;
+                (fits(middle) ? low : high) = middle;
+            }
+        }
+        surelyFits = low;
+    }
     std::size_t run = 0;
     std::int64_t total = 0;
     for (std::int64_t i = 0; i < lines; ++i) {
         firstRows_[static_cast<std::size_t>(i)] = saturated(total);
-        total += rowsOf(i, run);
+        const std::int64_t end = i + 1 < lines ? pane_.LineStart(i + 1) - 2 : pane_.TextLength();
+        total += end - pane_.LineStart(i) <= surelyFits ? 1 : rowsOf(i, run);
     }
     firstRows_.back() = saturated(total);
     laidOutLength_ = pane_.TextLength();

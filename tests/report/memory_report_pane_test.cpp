@@ -58,6 +58,46 @@ TEST(MemoryReportPane, AppendLineAddsCrLfAndIndexesLines) {
     EXPECT_EQ(pane.LineStart(3), 14);
 }
 
+// The view's layout takes every line as one row when the pane says its text is printable ASCII
+// and how long its longest line is; a wrong yes lays a wide or non-ASCII line out as one row.
+TEST(MemoryReportPane, TellsTheLongestLineAndWhetherTheTextIsPrintableAscii) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool ending;  // the last line ends in CR LF too
+        std::int64_t longest;
+        bool ascii;
+    };
+    const std::string many(5000, 'x');
+    std::vector<std::string> blank(3000, "");  // more breaks than a byte counter holds
+    blank.push_back("tail");
+    const Case cases[] = {
+        {{}, false, 0, true},
+        {{"one", "", "three"}, true, 5, true},
+        {{"one", "seventeen letters"}, false, 17, true},
+        {{"a\nb"}, true, 3, false},
+        {{"a\rb"}, true, 3, false},
+        {{"tab\there"}, true, 8, false},
+        {{"caf\xC3\xA9"}, true, 5, false},
+        {{"del\x7F"}, true, 4, false},
+        {{"0123456789abcdef0123456789", many}, false, 5000, true},
+        {{many + "\x01"}, false, 5001, false},
+        {blank, false, 4, true},
+    };
+    for (const Case& c : cases) {
+        MemoryReportPane pane;
+        for (std::size_t k = 0; k < c.lines.size(); ++k) {
+            if (k + 1 < c.lines.size() || c.ending) {
+                pane.AppendLine(c.lines[k]);
+            } else {
+                pane.InsertAtCaret(c.lines[k]);
+            }
+        }
+        const std::string shown = c.lines.empty() ? "" : c.lines.front().substr(0, 12);
+        EXPECT_EQ(pane.LongestLine(), c.longest) << shown;
+        EXPECT_EQ(pane.IsPrintableAscii(), c.ascii) << shown;
+    }
+}
+
 TEST(MemoryReportPane, LineOfFindsTheLineHoldingAPosition) {
     MemoryReportPane pane;
     pane.AppendLine("ab");  // bytes 0-3, CR at 2, LF at 3
