@@ -1,9 +1,12 @@
 #include "cli/parallel_report.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <deque>
@@ -24,6 +27,22 @@
 namespace clausemill {
 
 namespace {
+
+/// Asks for the untouched pages of a piece's buffers to come as huge pages where the system
+/// gives them on request. Every buffer in flight is first written page by page, and at memory
+/// speed the faults for 4 KiB pages were a fifth of the time the reading thread had; one fault
+/// per 2 MiB costs next to nothing. Only a hint: without it the buffers work the same.
+void preferHugePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 /// A piece of the text: its bytes (kept alive by storage when they were read for it), where it
 /// starts in the whole text, and its widened line breaks.
@@ -168,6 +187,7 @@ private:
         if (!buffer) {
             buffer = std::make_unique<std::string>();
             buffer->reserve(std::max<std::size_t>(2 * options_.pieceBytes, std::size_t{8} << 20));
+            preferHugePages(buffer->data(), buffer->capacity());
         }
         buffer->clear();
         return std::shared_ptr<std::string>(buffer.release(), [recycled = recycled_](std::string* done) {
@@ -275,7 +295,7 @@ struct Link {
 
 struct RenderedPiece {
     std::string output;
-    std::vector<WordRecord> records;
+    std::vector<WordRecord> records;  // room for the piece's records, and the next piece's after
     ParseSummary summary;
 };
 
@@ -292,17 +312,31 @@ public:
         records_.pop_back();
     }
     void give(RenderedPiece& from) {
+        // Records keep their size: the next piece writes over them, and a resize to fill them
+        // again was a tenth of a parse's time.
         from.output.clear();
-        from.records.clear();
         const std::lock_guard lock(mutex_);
         outputs_.push_back(std::move(from.output));
         records_.push_back(std::move(from.records));
+    }
+
+    /// Room to reserve for the output of a piece of textBytes: enough for the formats of prose
+    /// (coloured report about 5.6 bytes a byte, JSON Lines about 20), or more once a piece has
+    /// made more. Only the pages written are ever backed by memory.
+    std::size_t outputRoom(std::size_t textBytes) {
+        const std::lock_guard lock(mutex_);
+        return textBytes * outputPerByte_;
+    }
+    void noteOutput(std::size_t textBytes, std::size_t outputBytes) {
+        const std::lock_guard lock(mutex_);
+        if (textBytes > 0) outputPerByte_ = std::max(outputPerByte_, outputBytes / textBytes + 1);
     }
 
 private:
     std::mutex mutex_;
     std::vector<std::string> outputs_;
     std::vector<std::vector<WordRecord>> records_;
+    std::size_t outputPerByte_ = 24;
 };
 
 /// One piece on its own thread: scanned with its own numbering, then, once the piece before
@@ -316,17 +350,24 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
     try {
         RenderedPiece rendered;
         pool.take(rendered);
-        std::vector<WordRecord>& records = rendered.records;
-        records.resize(piece.text.size() / 6 + 16);  // prose has a word every six bytes
+        std::vector<WordRecord>& room = rendered.records;
+        // Prose has a word every six bytes.
+        if (const std::size_t wanted = piece.text.size() / 6 + 16; wanted > room.size()) {
+            if (wanted > room.capacity()) {
+                room.reserve(std::bit_ceil(wanted));
+                preferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
+            }
+            room.resize(wanted);
+        }
         RecordScanner scanner(piece.text, abbreviations, starts);
         std::size_t count = 0;
         while (true) {
-            if (count == records.size()) records.resize(2 * count);
-            const std::size_t got = scanner.Next(std::span(records).subspan(count));
+            if (count == room.size()) room.resize(2 * count);
+            const std::size_t got = scanner.Next(std::span(room).subspan(count));
             if (got == 0) break;
             count += got;
         }
-        records.resize(count);
+        const std::span<WordRecord> records(room.data(), count);
         const std::int64_t codePoints = CountCodePoints(piece.text) -
                                         static_cast<std::int64_t>(piece.widenedBreaks.size());
 
@@ -341,11 +382,18 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
 
         if (rendering.UsesSummary()) rendered.summary.Add(records);
         rendered.summary.AddCharacters(codePoints);
-        // Coloured prose makes about 5.6 bytes of report a byte; only what is written is touched.
-        rendered.output.reserve(piece.text.size() * 8);
+        // Only what is written is touched. Rounded up, so a recycled buffer is seldom too small
+        // for the next piece: one that is goes back to the system, and its successor is
+        // faulted in anew.
+        if (const std::size_t wanted = std::bit_ceil(pool.outputRoom(piece.text.size()));
+            wanted > rendered.output.capacity()) {
+            rendered.output.reserve(wanted);
+            preferHugePages(rendered.output.data(), rendered.output.capacity());
+        }
         const PieceContext context{piece.first, piece.last, piece.from, start.codePoints,
                                    piece.widenedBreaks};
         rendering.Piece(context, piece.text, records, rendered.output);
+        pool.noteOutput(piece.text.size(), rendered.output.size());
         return rendered;
     } catch (...) {
         // The pieces after this one wait for its numbers: they fail too.
