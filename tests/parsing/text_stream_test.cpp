@@ -134,6 +134,30 @@ TEST_F(TextStreamTest, GivesTheWholeInputsTextFromMemoryFilesAndPipes) {
     }
 }
 
+// The ends of the surrogate ranges, where a bound one off goes wrong, in both byte orders and
+// split at every place a block can end.
+TEST_F(TextStreamTest, DecodesTheEndsOfTheSurrogateRangesAsTheWholeInputDoes) {
+    using namespace std::string_view_literals;
+    constexpr std::string_view inputs[] = {
+        "\xFF\xFE\x00\xD8\x00\xDC"sv,          // lowest pair: U+10000
+        "\xFF\xFE\xFF\xDB\xFF\xDF"sv,          // highest pair: U+10FFFF
+        "\xFE\xFF\xDB\xFF\xDF\xFF"sv,          // the same, big-endian
+        "\xFF\xFE" "a\0\xFF\xDF" "b\0"sv,      // highest low surrogate alone
+        "\xFF\xFE" "a\0\xFF\xDB" "b\0"sv,      // highest high surrogate alone
+        "\xFE\xFF\xDB\xFF\0a"sv,                // the same, big-endian
+        "\xFF\xFE\x00\xDC\x00\xD8"sv,          // low before high: two lone ones
+    };
+    for (const std::string_view input : inputs) {
+        for (std::size_t block = 1; block <= 8; ++block) {
+            SCOPED_TRACE(testing::Message() << "block " << block << ", input "
+                                            << testing::PrintToString(std::string(input)));
+            auto stream = TextStream::FromBytes(std::string(input));
+            stream->SetBlockBytes(block);
+            EXPECT_EQ(readAll(*stream), wholeInput(input));
+        }
+    }
+}
+
 // The text ends at the first NUL: an endless or huge input of zeros is an empty text at once.
 TEST_F(TextStreamTest, StopsReadingAtTheFirstNul) {
     const int zero = ::open("/dev/zero", O_RDONLY);
