@@ -151,7 +151,7 @@ TEST_F(PaletteTest, LightPaletteShowsTheDesignedColoursReadably) {
     }
     EXPECT_GE(bestContrast(report, [](QRgb p) { return hueOf(p) == Hue::Blue; }), MinimumContrast);
     EXPECT_GE(bestContrast(report, [](QRgb p) { return hueOf(p) == Hue::Green; }), MinimumContrast);
-    // The designed red is 4.0:1 on white, the most that red reaches on any background.
+    // The designed red, kept exactly in the light palette, is 4.0:1 on white.
     EXPECT_NEAR(bestContrast(report, [](QRgb p) { return hueOf(p) == Hue::Red; }), 4.0, 0.01);
 
     const Area credit = areaOf(image, in(frame, form.StaticText1));

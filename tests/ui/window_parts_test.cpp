@@ -76,7 +76,7 @@ TEST(ReadableColors, ReadableColorReachesTheMinimumAndKeepsWhatAlreadyDoes) {
 TEST(ReadableColors, ReportInksAreTheDesignedColoursOnWhiteAndReadableElsewhere) {
     EXPECT_EQ(ReportInk(Blue, Qt::white), QColor(0, 0, 255));
     EXPECT_EQ(ReportInk(Green, Qt::white), QColor(0, 128, 0));
-    EXPECT_EQ(ReportInk(Red, Qt::white), QColor(255, 0, 0));  // 4.0:1, the most red reaches
+    EXPECT_EQ(ReportInk(Red, Qt::white), QColor(255, 0, 0));  // 4.0:1, kept as designed
     for (const QColor dark : {QColor(42, 42, 42), QColor(25, 25, 25), QColor(0, 0, 0)}) {
         for (const Color color : {Blue, Green, Red}) {
             const QColor ink = ReportInk(color, dark);
