@@ -254,12 +254,13 @@ void RecordScanner::endSentence(WordRecord& record, std::size_t wordEnd, std::in
     const Masks& m = *masks_;
     const auto next = static_cast<std::size_t>(after - m.base);
     record.eop = anyInRange(m.paragraphBreak.data(), nextSet(m.ender.data(), wordEnd), next);
-    // The step runs when Delims begins with a period, and can change the word only when the
-    // word and the run's first byte begin an entry.
+    // The step's own rule decides on Delims' first byte (the run's first but CR and LF); the
+    // step can change the word only when the word and the run's first byte begin an entry.
     const std::string_view run = record.run(text_);
     std::size_t first = 0;
     while (first < run.size() && (run[first] == '\r' || run[first] == '\n')) ++first;
-    if (first < run.size() && run[first] == '.' && starts_->MayStart(record.word(text_), run[0])) {
+    if (AbbreviationStepApplies(true, run.substr(first, 1)) &&
+        starts_->MayStart(record.word(text_), run[0])) {
         resolve(record, after);
     }
 }
