@@ -74,9 +74,19 @@ char32_t decodeAt(std::string_view text, std::size_t i, std::size_t& length) {
     return cp;
 }
 
+// Whether cp is one the display rule shows as U+FFFD: C1 controls, the grapheme joiner, marks
+// and zero-width characters that reorder or hide text, the byte-order mark, interlinear
+// annotation marks and the object replacement character, and every noncharacter.
+bool shownAsReplacement(char32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x34F || cp == 0x61C ||
+           (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFC) ||
+           (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
+
 // What a terminal must show for the in-memory pane's report: its characters in their looks,
-// CR LF as a line end, C0 controls but TAB as U+2400 + code, DEL as U+2421, C1 controls and
-// bytes that are no UTF-8 as U+FFFD.
+// CR LF as a line end, C0 controls but TAB as U+2400 + code, DEL as U+2421, U+2028 and U+2029
+// as U+2424, the characters above and bytes that are no UTF-8 as U+FFFD.
 std::vector<Shown> expectedShown(const MemoryReportPane& pane, bool color) {
     const std::string_view text = pane.Text();
     std::vector<Shown> shown;
@@ -98,7 +108,9 @@ std::vector<Shown> expectedShown(const MemoryReportPane& pane, bool color) {
             cp = 0x2421;
         } else if (cp < 0x20 && cp != U'\t') {
             cp = 0x2400 + cp;
-        } else if (cp >= 0x80 && cp <= 0x9F) {
+        } else if (cp == 0x2028 || cp == 0x2029) {
+            cp = 0x2424;
+        } else if (shownAsReplacement(cp)) {
             cp = 0xFFFD;
         }
         shown.push_back({cp, look});
@@ -152,8 +164,9 @@ std::vector<Shown> terminalShows(std::string_view out, bool color) {
         std::size_t length = 0;
         const char32_t cp = decodeAt(out, i, length);
         check(length != 0, "output that is no UTF-8");
-        check(cp == U'\t' || (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp <= 0x9F)),
-              "a control character reached the terminal");
+        check(cp == U'\t' || (cp >= 0x20 && cp != 0x7F && cp != 0x2028 && cp != 0x2029 &&
+                               !shownAsReplacement(cp)),
+              "a character the display rule replaces reached the terminal");
         shown.push_back({cp, look});
         i += length;
     }

@@ -30,16 +30,42 @@ char* put(char* at, std::string_view bytes) {
     return at + bytes.size();
 }
 
-/// Copies word; a word of up to 16 bytes (nearly all) as one fixed 16-byte move where the text
-/// has that many bytes from the word on, so no library call is made per word. The output has
-/// room for the bytes moved past the word, which the next writes cover.
-char* putWord(char* at, std::string_view word, std::string_view text) {
+/// Whether bytes are all printable ASCII (0x20 to 0x7E).
+bool isPlainAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+    }
+    return true;
+}
+
+/// Copies word as the display rule shows it. A scanned word is printable ASCII; only a matched
+/// abbreviation entry brings other bytes into a word (controls, marks, letters beyond ASCII),
+/// and those go the display rule's way. A word of up to 16 bytes (nearly all) is told and
+/// copied as one fixed 16-byte move where the text has that many bytes from the word on, so no
+/// library call is made per word; the output has room for the bytes moved past the word, which
+/// the next writes cover.
+char* putWord(char* at, std::string_view word, std::string_view text, std::string& shown) {
+    const auto shownWord = [&] {
+        shown.clear();
+        AppendDisplayed(shown, word, TabShown::AsItself);
+        return put(at, shown);
+    };
+#if defined(__SSE2__)
     const auto left = static_cast<std::size_t>(text.data() + text.size() - word.data());
     if (word.size() <= 16 && left >= 16) {
-        std::memcpy(at, word.data(), 16);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word.data()));
+        // Below 0x20 and, as signed bytes below 0, everything from 0x80 on; DEL.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                             _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7E)));
+        const unsigned inWord = (1u << word.size()) - 1;
+        if ((static_cast<unsigned>(_mm_movemask_epi8(outside)) & inWord) != 0) return shownWord();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
         return at + word.size();
     }
-    return put(at, word);
+#else
+    (void)text;
+#endif
+    return isPlainAscii(word) ? put(at, word) : shownWord();
 }
 
 class ReportText final : public Rendering {
@@ -55,14 +81,15 @@ public:
                std::string& out) const override {
         OutputAppender appender(out);
         std::string delims;
+        std::string shown;
         for (const WordRecord& record : records) {
             const std::string_view word = record.word(text);
             const std::string_view run = record.run(text);
-            // A shown character takes at most three bytes for each byte of the run.
-            char* at = appender.Reserve(word.size() + 3 * run.size() + 3 * kLineFrame);
+            // A shown character takes at most three bytes for each byte of the word or run.
+            char* at = appender.Reserve(3 * (word.size() + run.size()) + 3 * kLineFrame);
             if (color_) at = put(at, GreenCode);
             at = put(at, WordIndent);
-            at = putWord(at, word, text);
+            at = putWord(at, word, text, shown);
             at = put(at, WordTrail);
             at = writeDelims(at, run, delims, text.data() + text.size());
             at = lineEnd(at);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -270,6 +271,32 @@ TEST(RenderingText, DisplayTableThroughEveryWriter) {
                                                      "Word" + std::string(row.text) + " end.");
             const std::string tabKept = DisplayText(row.text, TabShown::AsItself);
             EXPECT_EQ(sentence, "Word" + tabKept + " end.\n") << row.name;
+        }
+    }
+}
+
+// A matched abbreviation entry is the one way bytes other than word bytes get into a word; the
+// terminal report shows them by the display rule, as it shows delimiters, so a list file can
+// no more drive the terminal than a text can.
+TEST(RenderingText, WordsMadeOfAnEntryShowByTheDisplayRule) {
+    using namespace std::string_view_literals;
+    for (const auto& row : kDisplayCases) {
+        if (row.text.find_first_of("\r\n.!?\0"sv) != std::string_view::npos) continue;
+        const std::string entry = "x." + std::string(row.text) + "y.";
+        AbbreviationList list;
+        list.Append(entry);
+        list.Sort();
+        for (const bool color : {false, true}) {
+            std::string out;
+            RenderOptions options;
+            options.color = color;
+            const std::unique_ptr<Rendering> report = MakeRendering(OutputFormat::Report, options);
+            RenderText("See " + entry + " end.", list, *report, {},
+                       [&out](std::string_view piece) { out += piece; });
+            const std::string line = std::string(color ? "\x1b[32m" : "") + "               x." +
+                                     DisplayText(row.text, TabShown::AsItself) + "y.  " +
+                                     (color ? "\x1b[0m" : "") + "\n";
+            EXPECT_NE(out.find(line), std::string::npos) << row.name << ": " << out;
         }
     }
 }
