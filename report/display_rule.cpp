@@ -1,5 +1,8 @@
 #include "report/display_rule.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "parsing/utf8.h"
 
 namespace clausemill {
@@ -64,6 +67,25 @@ void AppendDisplayed(std::string& out, std::string_view text, TabShown tab) {
         }
         at += c.length;
     }
+}
+
+// Eight bytes at a time.
+bool IsPrintableAscii(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        // Below 0x20, or from 0x7F on (adding 1 sets the high bit of 0x7F as of every byte
+        // already at 0x80 or above).
+        if ((((word - kOnes * 0x20) & ~word) | word | (word + kOnes)) & kHighs) return false;
+    }
+    for (; at < text.size(); ++at) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x20 || b > 0x7E) return false;
+    }
+    return true;
 }
 
 std::string DisplayText(std::string_view text, TabShown tab) {

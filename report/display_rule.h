@@ -43,6 +43,10 @@ char32_t DisplayedCodePoint(char32_t c, TabShown tab = TabShown::AsSymbol);
 /// Appends text to out with every character as DisplayedCodePoint shows it.
 void AppendDisplayed(std::string& out, std::string_view text, TabShown tab = TabShown::AsSymbol);
 
+/// Whether every byte of text is printable ASCII (0x20 to 0x7E): text the display rule shows
+/// as it stands, each byte one character.
+bool IsPrintableAscii(std::string_view text);
+
 /// text with every character as DisplayedCodePoint shows it: what a message quoting input
 /// writes, so a file name can neither send escape sequences nor fake a second line.
 std::string DisplayText(std::string_view text, TabShown tab = TabShown::AsSymbol);

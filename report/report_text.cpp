@@ -30,14 +30,6 @@ char* put(char* at, std::string_view bytes) {
     return at + bytes.size();
 }
 
-/// Whether bytes are all printable ASCII (0x20 to 0x7E).
-bool isPlainAscii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
-    }
-    return true;
-}
-
 /// Copies word as the display rule shows it. A scanned word is printable ASCII; only a matched
 /// abbreviation entry brings other bytes into a word (controls, marks, letters beyond ASCII),
 /// and those go the display rule's way. A word of up to 16 bytes (nearly all) is told and
@@ -65,7 +57,7 @@ char* putWord(char* at, std::string_view word, std::string_view text, std::strin
 #else
     (void)text;
 #endif
-    return isPlainAscii(word) ? put(at, word) : shownWord();
+    return IsPrintableAscii(word) ? put(at, word) : shownWord();
 }
 
 class ReportText final : public Rendering {

@@ -6,9 +6,9 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "report/display_rule.h"
 #include "ui/readable_colors.h"
 
 namespace clausemill {
@@ -27,25 +27,6 @@ constexpr float safetyMargin(float advance) { return 2.0f + advance * 0.02f; }
 std::int32_t saturated(std::int64_t rows) {
     return static_cast<std::int32_t>(
         std::min<std::int64_t>(rows, std::numeric_limits<std::int32_t>::max()));
-}
-
-/// Whether every byte of text is printable ASCII (0x20 to 0x7E), eight bytes at a time.
-bool isPrintableAscii(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, 8);
-        // Below 0x20, or from 0x7F on (adding 1 sets the high bit of 0x7F as of every byte
-        // already at 0x80 or above).
-        if ((((word - kOnes * 0x20) & ~word) | word | (word + kOnes)) & kHighs) return false;
-    }
-    for (; at < text.size(); ++at) {
-        const auto b = static_cast<unsigned char>(text[at]);
-        if (b < 0x20 || b > 0x7E) return false;
-    }
-    return true;
 }
 
 std::array<float, 256> advanceTable(const QFont& font) {
@@ -175,7 +156,7 @@ bool ReportLayout::fitsOneRow(std::int64_t line, std::size_t& run) const {
     // (a sum of a line's advances is a chain of dependent additions, the most a relayout
     // spends on a book's report).
     const float widest = static_cast<float>(text.size()) * maxAdvance_;
-    if (widest + safetyMargin(widest) <= static_cast<float>(width_) && isPrintableAscii(text)) {
+    if (widest + safetyMargin(widest) <= static_cast<float>(width_) && IsPrintableAscii(text)) {
         return true;
     }
     const auto start = static_cast<std::uint32_t>(pane_.LineStart(line));
