@@ -1,7 +1,7 @@
 #pragma once
 // The scanner's classes of 16 bytes at once, as bit masks (bit i for byte i): word bytes,
 // sentence enders, CR and LF. Shared by the word scanner's 16-byte window and the parse
-// records' bulk scan. Must agree with WordChars and SentenceEnders; both scanners are held
+// records' bulk scan; the line-break mask also by the text readers and the report pane. Must agree with WordChars and SentenceEnders; both scanners are held
 // against plain byte loops in their tests.
 
 #if defined(__SSE2__)
@@ -27,6 +27,11 @@ inline __m128i inRange(__m128i bytes, char low, int count) {
 
 inline std::uint32_t maskOf(__m128i bytes, char c) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+/// The bytes of a block that are CR or LF.
+inline std::uint32_t LineBreakMask(__m128i bytes) {
+    return maskOf(bytes, '\r') | maskOf(bytes, '\n');
 }
 
 /// The classes of the 16 bytes at at (all of them must be readable).

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "parsing/byte_masks.h"
 #include "parsing/utf8.h"
 
 namespace clausemill {
@@ -193,12 +194,9 @@ char* copyWithCrLfBreaks(std::string_view text, char* out) {
     };
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     while (i + 16 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        const std::uint32_t breaks = byte_masks::LineBreakMask(block);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
         if (breaks == 0) {
             out += 16;
@@ -433,12 +431,9 @@ std::vector<std::int64_t> WidenedLineBreaks(std::string_view text) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Line breaks found 16 bytes at a time: a book has one every few dozen bytes.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     while (i + 16 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        const std::uint32_t breaks = byte_masks::LineBreakMask(block);
         if (breaks == 0) {
             i += 16;
             continue;

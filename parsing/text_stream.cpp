@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "parsing/byte_masks.h"
 #include "parsing/text_file.h"
 #include "parsing/utf8.h"
 
@@ -169,13 +170,10 @@ std::size_t nextLineBreakByte(std::string_view text, std::size_t from) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t i = from;
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     while (text.size() - i >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int breaks = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-        if (breaks != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(breaks)));
+        const std::uint32_t breaks = byte_masks::LineBreakMask(chunk);
+        if (breaks != 0) return i + static_cast<std::size_t>(__builtin_ctz(breaks));
         i += 16;
     }
 #endif

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "parsing/byte_masks.h"
+
 namespace clausemill {
 
 namespace {
@@ -188,9 +190,10 @@ bool MemoryReportPane::IsPrintableAscii() const {
         // Below 0x20 and, as signed bytes, from 0x7F on (0x80 and above are negative).
         const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
                                              _mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x7E)));
-        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
-                                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
-        if (_mm_movemask_epi8(_mm_andnot_si128(breaks, outside)) != 0) return false;
+        if ((static_cast<std::uint32_t>(_mm_movemask_epi8(outside)) &
+             ~byte_masks::LineBreakMask(chunk)) != 0) {
+            return false;
+        }
         lanes = _mm_sub_epi8(lanes, outside);
         if (++inLanes == 255) {
             counts = _mm_add_epi64(counts, _mm_sad_epu8(lanes, _mm_setzero_si128()));
