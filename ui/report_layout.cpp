@@ -129,8 +129,8 @@ void ReportLayout::relayout(int textWidth) {
     std::int64_t total = 0;
     for (std::int64_t i = 0; i < lines; ++i) {
         firstRows_[static_cast<std::size_t>(i)] = saturated(total);
-        const std::int64_t end = i + 1 < lines ? pane_.LineStart(i + 1) - 2 : pane_.TextLength();
-        total += end - pane_.LineStart(i) <= surelyFits ? 1 : rowsOf(i, run);
+        const auto bytes = static_cast<std::int64_t>(pane_.Line(i).size());
+        total += bytes <= surelyFits ? 1 : rowsOf(i, run);
     }
     firstRows_.back() = saturated(total);
     laidOutLength_ = pane_.TextLength();
