@@ -1,25 +1,30 @@
 #include "cli/parallel_report.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
-#include <cstdint>
 #include <condition_variable>
-#include <functional>
+#include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/char_classes.h"
+#include "parsing/file_pieces.h"
 #include "parsing/text_stream.h"
 #include "report/record_scanner.h"
 #include "report/report_text.h"
@@ -67,25 +72,69 @@ std::array<bool, 256> cutBytesOf(const AbbreviationList& abbreviations) {
     return cut;
 }
 
+TextTooLongError tooLong(std::size_t longestPiece) {
+    return TextTooLongError("a stretch of the text that cannot be cut is longer than " +
+                            std::to_string(longestPiece) + " bytes, the most one parse can take");
+}
+
+/// Text buffers come back here once no piece holds them: a fresh one would have its pages
+/// faulted in and cleared by the kernel as it is first written.
+class TextBuffers {
+public:
+    explicit TextBuffers(std::size_t reserve) : reserve_(reserve) {}
+
+    std::shared_ptr<std::string> take() {
+        std::unique_ptr<std::string> buffer;
+        {
+            const std::lock_guard lock(shared_->mutex);
+            if (!shared_->buffers.empty()) {
+                buffer = std::move(shared_->buffers.back());
+                shared_->buffers.pop_back();
+            }
+        }
+        if (!buffer) {
+            buffer = std::make_unique<std::string>();
+            buffer->reserve(reserve_);
+            preferHugePages(buffer->data(), buffer->capacity());
+        }
+        buffer->clear();
+        return std::shared_ptr<std::string>(buffer.release(), [shared = shared_](std::string* done) {
+            std::unique_ptr<std::string> owned(done);
+            const std::lock_guard lock(shared->mutex);
+            if (shared->buffers.size() < 32) shared->buffers.push_back(std::move(owned));
+        });
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<std::string>> buffers;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::size_t reserve_;
+};
+
 /// Cuts a text, in memory or read as it comes, into pieces that can be parsed alone: each
 /// ends at a word byte after a run that holds a cut byte, at least pieceBytes after its start
-/// where the text allows.
+/// where the text allows, or earlier when a stream has nothing more at hand.
 class PieceCutter {
 public:
     PieceCutter(std::string_view text, std::span<const std::int64_t> widenedBreaks,
                 const AbbreviationList& abbreviations, const ParallelReportOptions& options)
         : cutBytes_(cutBytesOf(abbreviations)), options_(options), whole_(text),
-          wholeBreaks_(widenedBreaks) {}
+          wholeBreaks_(widenedBreaks), buffers_(0) {}
 
     PieceCutter(TextStream& stream, const AbbreviationList& abbreviations,
                 const ParallelReportOptions& options)
         : cutBytes_(cutBytesOf(abbreviations)), options_(options), stream_(&stream),
-          buffer_(takeBuffer()) {}
+          buffers_(std::max<std::size_t>(2 * options.pieceBytes, std::size_t{8} << 20)),
+          buffer_(buffers_.take()) {}
 
     /// The next piece, or nullopt after the last. A text with no byte is one empty piece.
     std::optional<TextPiece> next() {
         if (done_) return std::nullopt;
         const std::size_t wanted = std::max<std::size_t>(options_.pieceBytes, 1);
+        paused_ = false;
         while (true) {
             const std::string_view pending = pendingText();
             if (pending.size() > wanted || ended()) {
@@ -94,15 +143,25 @@ public:
                     return take(cut, false);
                 }
                 if (ended()) {
-                    if (pending.size() > options_.longestPiece) throw tooLong();
+                    if (pending.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
                     done_ = true;
                     return take(pending.size(), true);
                 }
-                if (pending.size() > options_.longestPiece) throw tooLong();
+                if (pending.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
+            } else if (stream_ && !stream_->Ready()) {
+                // Reading on would wait: what can be cut now goes first.
+                if (const std::size_t cut = findLastCut(pending); cut > 0) {
+                    paused_ = true;
+                    return take(cut, false);
+                }
             }
             readMore();
         }
     }
+
+    /// Whether the last piece was cut short because the stream had nothing more at hand: its
+    /// output should be written before the stream is read on.
+    bool paused() const { return paused_; }
 
 private:
     bool ended() const { return stream_ == nullptr || streamEnded_; }
@@ -112,11 +171,15 @@ private:
         return std::string_view(*buffer_).substr(offset_);
     }
 
+    bool isCutAt(std::string_view pending, std::size_t at) const {
+        return cutBytes_[static_cast<unsigned char>(pending[at])];
+    }
+
     /// The first cut at or after from: the word byte that ends a run holding a cut byte. npos
     /// when pending holds none yet; the next search goes on from where this one stopped.
     std::size_t findCut(std::string_view pending, std::size_t from) {
         std::size_t at = std::max(from, searchFrom_);
-        while (at < pending.size() && !cutBytes_[static_cast<unsigned char>(pending[at])]) ++at;
+        while (at < pending.size() && !isCutAt(pending, at)) ++at;
         std::size_t word = at;
         while (word < pending.size() && !isWordByte(pending[word])) ++word;
         if (word < pending.size()) {
@@ -126,6 +189,21 @@ private:
         // The run goes on past what is read: look again from its cut byte.
         searchFrom_ = at;
         return std::string_view::npos;
+    }
+
+    /// The last cut in pending, or 0 when it holds none.
+    std::size_t findLastCut(std::string_view pending) const {
+        std::size_t last = 0;
+        bool cutInRun = false;
+        for (std::size_t at = 0; at < pending.size(); ++at) {
+            if (isWordByte(pending[at])) {
+                if (cutInRun && at > 0) last = at;
+                cutInRun = false;
+            } else if (isCutAt(pending, at)) {
+                cutInRun = true;
+            }
+        }
+        return last;
     }
 
     TextPiece take(std::size_t length, bool last) {
@@ -155,7 +233,7 @@ private:
     void readMore() {
         // Pieces hold views of the buffer: once one does, the rest moves to a buffer of its own.
         if (buffer_.use_count() > 1 || offset_ > 0) {
-            std::shared_ptr<std::string> fresh = takeBuffer();
+            std::shared_ptr<std::string> fresh = buffers_.take();
             fresh->append(*buffer_, offset_);
             buffer_ = std::move(fresh);
             offset_ = 0;
@@ -166,41 +244,10 @@ private:
             return;
         }
         streamBreaks_.insert(streamBreaks_.end(), widened.begin(), widened.end());
-    }
-
-    /// Buffers come back here once no piece holds them: a fresh one would have its pages
-    /// faulted in and cleared by the kernel as it is first written.
-    struct Recycled {
-        std::mutex mutex;
-        std::vector<std::unique_ptr<std::string>> buffers;
-    };
-
-    std::shared_ptr<std::string> takeBuffer() {
-        std::unique_ptr<std::string> buffer;
-        {
-            const std::lock_guard lock(recycled_->mutex);
-            if (!recycled_->buffers.empty()) {
-                buffer = std::move(recycled_->buffers.back());
-                recycled_->buffers.pop_back();
-            }
+        if (options_.replacedByte && !toldReplaced_ && stream_->FirstReplaced()) {
+            toldReplaced_ = true;
+            options_.replacedByte(*stream_->FirstReplaced());
         }
-        if (!buffer) {
-            buffer = std::make_unique<std::string>();
-            buffer->reserve(std::max<std::size_t>(2 * options_.pieceBytes, std::size_t{8} << 20));
-            preferHugePages(buffer->data(), buffer->capacity());
-        }
-        buffer->clear();
-        return std::shared_ptr<std::string>(buffer.release(), [recycled = recycled_](std::string* done) {
-            std::unique_ptr<std::string> owned(done);
-            const std::lock_guard lock(recycled->mutex);
-            if (recycled->buffers.size() < 16) recycled->buffers.push_back(std::move(owned));
-        });
-    }
-
-    TextTooLongError tooLong() const {
-        return TextTooLongError("a stretch of the text that cannot be cut is longer than " +
-                                std::to_string(options_.longestPiece) +
-                                " bytes, the most one parse can take");
     }
 
     std::array<bool, 256> cutBytes_;
@@ -211,11 +258,13 @@ private:
     std::size_t nextBreak_ = 0;
     // A text read as it comes: buffer_ holds what is not cut yet from offset_ on.
     TextStream* stream_ = nullptr;
-    std::shared_ptr<Recycled> recycled_ = std::make_shared<Recycled>();
+    TextBuffers buffers_;
     std::shared_ptr<std::string> buffer_;
     std::size_t offset_ = 0;
     std::deque<std::int64_t> streamBreaks_;
     bool streamEnded_ = false;
+    bool paused_ = false;
+    bool toldReplaced_ = false;
 
     std::int64_t pendingFrom_ = 0;  // where the text not yet cut starts in the whole text
     std::size_t searchFrom_ = 0;    // from the pending text's start
@@ -235,11 +284,15 @@ unsigned usableCores() {
 
 /// Threads that take tasks in the order they were given. Pieces wait for the numbers of the
 /// piece before; as tasks start in order, the piece a running task waits for is running or done,
-/// so the wait always ends.
+/// so the wait always ends. Threads that the system will not start (a process limit, an
+/// address-space limit) are done without: the pool runs on those that did start, and with none
+/// runs each task on the thread that gives it.
 class WorkerPool {
 public:
     explicit WorkerPool(unsigned threads) {
-        for (unsigned k = 0; k < threads; ++k) workers_.emplace_back([this] { work(); });
+        workers_.reserve(threads);
+        for (unsigned k = 0; k < threads && start(); ++k) {
+        }
     }
     ~WorkerPool() {
         {
@@ -247,16 +300,23 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
-        for (std::thread& worker : workers_) worker.join();
+        for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
     }
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
+
+    /// The threads that run tasks; 0: tasks run as they are given.
+    std::size_t Threads() const { return workers_.size(); }
 
     template <typename Task>
     auto submit(Task task) {
         using Result = decltype(task());
         auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
         std::future<Result> result = packaged->get_future();
+        if (workers_.empty()) {
+            (*packaged)();
+            return result;
+        }
         {
             const std::lock_guard lock(mutex_);
             tasks_.emplace_back([packaged] { (*packaged)(); });
@@ -266,6 +326,27 @@ public:
     }
 
 private:
+    // The workers' stacks: the scan and the renderings need little, and a thread's default
+    // (the process's stack limit, often 8 MiB) times the cores was most of the address space.
+    static constexpr std::size_t kStackBytes = std::size_t{2} << 20;
+
+    bool start() {
+        pthread_attr_t attributes;
+        if (::pthread_attr_init(&attributes) != 0) return false;
+        ::pthread_attr_setstacksize(&attributes, kStackBytes);
+        pthread_t thread;
+        const int error = ::pthread_create(&thread, &attributes, &WorkerPool::run, this);
+        ::pthread_attr_destroy(&attributes);
+        if (error != 0) return false;
+        workers_.push_back(thread);  // room reserved: cannot throw
+        return true;
+    }
+
+    static void* run(void* pool) {
+        static_cast<WorkerPool*>(pool)->work();
+        return nullptr;
+    }
+
     void work() {
         while (true) {
             std::function<void()> task;
@@ -284,19 +365,25 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<pthread_t> workers_;
 };
 
-/// What a piece hands on to the next: the numbers and the code point offset where it starts.
+/// The threads a run takes when the caller leaves it open: the usable cores, at most 16.
+unsigned defaultThreads() { return std::clamp(usableCores(), 1u, 16u); }
+
+/// What a piece hands on to the next: the numbers, and the code point and byte offsets where
+/// it starts (a file's piece learns its place in the text only from the piece before).
 struct Link {
     ParseNumbers numbers;
     std::int64_t codePoints = 0;
+    std::int64_t bytes = 0;
 };
 
 struct RenderedPiece {
     std::string output;
     std::vector<WordRecord> records;  // room for the piece's records, and the next piece's after
     ParseSummary summary;
+    Link after;  // what the piece handed on
 };
 
 /// Buffers handed from piece to piece: a new piece's records and output would otherwise land
@@ -376,8 +463,10 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
             if (record.paragraph == 1) record.sentence += start.numbers.sentence - 1;
             record.paragraph += start.numbers.paragraph - 1;
         }
-        after.set_value(Link{records.empty() ? start.numbers : NumbersAfter(records.back()),
-                             start.codePoints + codePoints});
+        rendered.after = Link{records.empty() ? start.numbers : NumbersAfter(records.back()),
+                              start.codePoints + codePoints,
+                              start.bytes + static_cast<std::int64_t>(piece.text.size())};
+        after.set_value(rendered.after);
         handedOn = true;
 
         if (rendering.UsesSummary()) rendered.summary.Add(records);
@@ -390,7 +479,7 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
             rendered.output.reserve(wanted);
             preferHugePages(rendered.output.data(), rendered.output.capacity());
         }
-        const PieceContext context{piece.first, piece.last, piece.from, start.codePoints,
+        const PieceContext context{piece.first, piece.last, start.bytes, start.codePoints,
                                    piece.widenedBreaks};
         rendering.Piece(context, piece.text, records, rendered.output);
         pool.noteOutput(piece.text.size(), rendered.output.size());
@@ -402,21 +491,25 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
     }
 }
 
+/// Renders the pieces of cutter. With one thread, or a text that is one piece, each piece is
+/// rendered on this thread as it is scanned; else on a pool of worker threads, at most a few
+/// more pieces in flight than threads.
 ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviations,
                          Rendering& rendering, const OutputSink& sink,
                          const ParallelReportOptions& options) {
-    unsigned threads = options.threads;
-    if (threads == 0) threads = std::clamp(usableCores(), 1u, 8u);
     const auto starts = std::make_shared<const AbbreviationStarts>(abbreviations);
     ParseSummary summary;
     std::string out;
     rendering.Begin(out);
+    std::optional<TextPiece> piece = cutter.next();
+    unsigned threads = options.threads == 0 ? defaultThreads() : options.threads;
+    if (options.threads == 0 && piece && piece->last) threads = 1;  // too small for threads
 
     if (threads == 1) {
         // One piece after the other on this thread, each rendered as it is scanned.
         ParseNumbers numbers;
         std::int64_t codePoints = 0;
-        while (std::optional<TextPiece> piece = cutter.next()) {
+        for (; piece; piece = cutter.next()) {
             RecordScanner scanner(piece->text, abbreviations, starts, numbers);
             const std::int64_t before = summary.Characters();
             numbers = RenderPiece(piece->text,
@@ -424,15 +517,19 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
                                                piece->widenedBreaks},
                                   scanner, rendering, summary, out, sink);
             codePoints += summary.Characters() - before;
+            if (cutter.paused() && !out.empty()) {
+                sink(out);
+                out.clear();
+            }
         }
     } else {
         if (!out.empty()) sink(out);
         out.clear();
-        // Pieces in flight: two more than the threads, so writing seldom waits and memory holds
-        // only these pieces, their records and their output.
-        const std::size_t window = static_cast<std::size_t>(threads) + 2;
         BufferPool pool;
         WorkerPool workers(threads);
+        // Pieces in flight: two more than the threads, so writing seldom waits and memory holds
+        // only these pieces, their records and their output.
+        const std::size_t window = std::max<std::size_t>(workers.Threads(), 1) + 2;
         std::deque<std::future<RenderedPiece>> running;
         std::promise<Link> first;
         first.set_value(Link{});
@@ -444,15 +541,18 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
             if (!rendered.output.empty()) sink(rendered.output);
             pool.give(rendered);
         };
-        while (std::optional<TextPiece> next = cutter.next()) {
-            auto piece = std::make_shared<const TextPiece>(std::move(*next));
+        for (; piece; piece = cutter.next()) {
+            auto shared = std::make_shared<const TextPiece>(std::move(*piece));
             auto after = std::make_shared<std::promise<Link>>();
             std::shared_future<Link> following = after->get_future().share();
-            running.push_back(workers.submit([&, piece, before, after] {
-                return renderPiece(*piece, abbreviations, starts, rendering, before, *after, pool);
+            running.push_back(workers.submit([&, shared, before, after] {
+                return renderPiece(*shared, abbreviations, starts, rendering, before, *after, pool);
             }));
             before = following;
             if (running.size() >= window) writeOldest();
+            if (cutter.paused()) {
+                while (!running.empty()) writeOldest();
+            }
         }
         while (!running.empty()) writeOldest();
     }
@@ -460,6 +560,279 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
     if (!out.empty()) sink(out);
     return summary;
 }
+
+// ---- a regular file, read by the threads
+
+/// A piece of a file as its thread leaves it: rendered, with what its bytes were.
+struct FilePieceDone {
+    RenderedPiece rendered;
+    Utf8Verdict verdict = Utf8Verdict::Ascii;
+    bool endsText = false;
+    std::optional<std::uint64_t> nulOffset;
+    std::optional<std::uint64_t> firstReplaced;
+};
+
+/// A piece's task, taken from its future once, and kept: the writer may look at pieces ahead
+/// before it writes them.
+template <typename Result>
+class Awaited {
+public:
+    explicit Awaited(std::future<Result> future) : future_(std::move(future)) {}
+    Result& get() {
+        if (!result_ && !error_) {
+            try {
+                result_ = future_.get();
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+        }
+        if (error_) std::rethrow_exception(error_);
+        return *result_;
+    }
+    /// Waits for the task, whatever it came to.
+    void settle() noexcept {
+        try {
+            get();
+        } catch (...) {
+        }
+    }
+
+private:
+    std::future<Result> future_;
+    std::optional<Result> result_;
+    std::exception_ptr error_;
+};
+
+/// Reads, decodes, scans and renders the pieces of a file on a pool of threads, each piece
+/// read by its own thread, and writes them in order. In auto the encoding is that of the
+/// pieces' verdicts: a piece that holds only ASCII is written as it comes; at the first one
+/// that holds other bytes (valid UTF-8), the pieces after it are checked, those in flight as
+/// they come and the rest read for their verdict alone, and the text is UTF-8 unless one of
+/// them, before the text's end, is not; then the pieces from there are read again in
+/// Windows-1252. A piece that is not UTF-8 itself is decoded in Windows-1252 at once.
+class FilePipeline {
+public:
+    FilePipeline(const FileToRead& file, const AbbreviationList& abbreviations,
+                 Rendering& rendering, const OutputSink& sink,
+                 const ParallelReportOptions& options, unsigned threads)
+        : file_(file), abbreviations_(abbreviations), rendering_(rendering), sink_(sink),
+          options_(options),
+          pieces_(file.fd, file.begin, file.end, file.markLength, cutBytesOf(abbreviations),
+                  options.pieceBytes, options.longestPiece, file.failure),
+          starts_(std::make_shared<const AbbreviationStarts>(abbreviations)),
+          buffers_(options.pieceBytes + (std::size_t{64} << 10)),
+          encoding_(file.encoding), decodeAs_(file.encoding), workers_(threads <= 1 ? 0 : threads) {
+        restartAt(0);
+    }
+
+    FileRendering run() {
+        FileRendering result;
+        std::string out;
+        rendering_.Begin(out);
+        const std::size_t window = std::max<std::size_t>(workers_.Threads(), 1) + 2;
+        bool ended = false;
+        while (!ended) {
+            while (running_.size() < window && next_ < pieces_.Count()) submit();
+            if (running_.empty()) break;
+            const std::size_t index = running_.front().index;
+            FilePieceDone& done = running_.front().done.get();
+            bool restartAfter = false;
+            if (encoding_ == TextEncoding::Auto) {
+                if (done.verdict == Utf8Verdict::Invalid) {
+                    // Decoded in Windows-1252 already, after pieces all ASCII: right as it is.
+                    setEncoding(TextEncoding::Windows1252);
+                    restartAfter = true;
+                } else if (done.verdict == Utf8Verdict::Utf8) {
+                    setEncoding(settleAfter(index));
+                    if (encoding_ == TextEncoding::Windows1252) {
+                        restartAt(index);
+                        continue;
+                    }
+                }
+            }
+            checkUnchanged();
+            if (!out.empty()) sink_(out);
+            out.clear();
+            result.summary.Merge(done.rendered.summary);
+            if (!done.rendered.output.empty()) sink_(done.rendered.output);
+            written_ = done.rendered.after;
+            if (done.firstReplaced && options_.replacedByte && !toldReplaced_) {
+                toldReplaced_ = true;
+                options_.replacedByte(*done.firstReplaced - file_.begin);
+            }
+            if (done.nulOffset) result.nulOffset = *done.nulOffset - file_.begin;
+            ended = done.endsText;
+            pool_.give(done.rendered);
+            running_.pop_front();
+            if (restartAfter) restartAt(index + 1);
+        }
+        discardRunning();  // pieces past the text's end
+        checkUnchanged();
+        rendering_.End(result.summary, out);
+        if (!out.empty()) sink_(out);
+        return result;
+    }
+
+    ~FilePipeline() { discardRunning(); }
+
+private:
+    struct InFlight {
+        std::size_t index;
+        Awaited<FilePieceDone> done;
+    };
+
+    void setEncoding(TextEncoding encoding) {
+        encoding_ = encoding;
+        decodeAs_.store(encoding);
+    }
+
+    void checkUnchanged() const {
+        if (file_.unchanged && !file_.unchanged()) throw FileChangedError("changed while it was read");
+    }
+
+    void submit() {
+        const std::size_t index = next_++;
+        auto after = std::make_shared<std::promise<Link>>();
+        std::shared_future<Link> following = after->get_future().share();
+        const unsigned generation = generation_.load();
+        running_.push_back({index, Awaited<FilePieceDone>(workers_.submit(
+                                       [this, index, before = before_, after, generation] {
+                                           return piece(index, before, *after, generation);
+                                       }))});
+        before_ = following;
+    }
+
+    /// Piece index on its thread.
+    FilePieceDone piece(std::size_t index, const std::shared_future<Link>& before,
+                        std::promise<Link>& after, unsigned generation) {
+        FilePieceDone done;
+        bool rendering = false;
+        try {
+            if (generation != generation_.load()) {
+                after.set_value(before.get());  // given up: pass the wait on
+                return done;
+            }
+            const std::shared_ptr<std::string> bytes = buffers_.take();
+            const std::shared_ptr<std::string> decoded = buffers_.take();
+            const FilePieces::Piece read = pieces_.Read(index, *bytes);
+            if (options_.pieceRead) options_.pieceRead(index);
+            if (pieces_.TooLong(read)) throw tooLong(options_.longestPiece);
+            done.verdict = read.verdict;
+            done.endsText = read.endsText;
+            done.nulOffset = read.nulOffset;
+            TextEncoding encoding = decodeAs_.load();
+            if (encoding == TextEncoding::Auto) {
+                encoding = read.verdict == Utf8Verdict::Invalid ? TextEncoding::Windows1252
+                                                                : TextEncoding::Utf8;
+            }
+            TextPiece text;
+            text.text = FilePieces::Decode(read, encoding, *decoded, text.widenedBreaks,
+                                           done.firstReplaced);
+            if (text.text.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
+            text.first = index == 0;
+            text.last = read.endsText;
+            if (text.text.empty() && !text.first && !text.last) {
+                // Nothing to render: the numbers go on as they are.
+                done.rendered.after = before.get();
+                after.set_value(done.rendered.after);
+                return done;
+            }
+            rendering = true;
+            done.rendered = renderPiece(text, abbreviations_, starts_, rendering_, before, after, pool_);
+        } catch (...) {
+            if (!rendering) after.set_exception(std::current_exception());
+            throw;
+        }
+        return done;
+    }
+
+    /// The encoding of the text, known from the pieces after index (which holds other bytes
+    /// than ASCII, all UTF-8): those in flight, and the rest read for their verdict alone.
+    TextEncoding settleAfter(std::size_t index) {
+        if (running_.front().done.get().endsText) return TextEncoding::Utf8;
+        for (std::size_t k = 1; k < running_.size(); ++k) {
+            try {
+                const FilePieceDone& done = running_[k].done.get();
+                if (done.verdict == Utf8Verdict::Invalid) return TextEncoding::Windows1252;
+                if (done.endsText) return TextEncoding::Utf8;
+            } catch (...) {
+                // Its failure is told when its turn comes, if it lies inside the text.
+                return TextEncoding::Utf8;
+            }
+        }
+        (void)index;
+        // The pieces not read yet, side by side; each stops the ones after it once it is not
+        // UTF-8 or ends the text.
+        struct Verdict {
+            Utf8Verdict verdict = Utf8Verdict::Ascii;
+            bool endsText = false;
+            bool skipped = false;
+        };
+        std::atomic<std::size_t> stopAt = pieces_.Count();
+        std::vector<Awaited<Verdict>> verdicts;
+        for (std::size_t k = next_; k < pieces_.Count(); ++k) {
+            verdicts.emplace_back(workers_.submit([this, k, &stopAt] {
+                Verdict verdict;
+                if (k > stopAt.load()) {
+                    verdict.skipped = true;
+                    return verdict;
+                }
+                const std::shared_ptr<std::string> bytes = buffers_.take();
+                const FilePieces::Piece read = pieces_.Read(k, *bytes);
+                verdict.verdict = read.verdict;
+                verdict.endsText = read.endsText;
+                if (read.verdict == Utf8Verdict::Invalid || read.endsText) {
+                    std::size_t seen = stopAt.load();
+                    while (k < seen && !stopAt.compare_exchange_weak(seen, k)) {
+                    }
+                }
+                return verdict;
+            }));
+        }
+        for (Awaited<Verdict>& awaited : verdicts) awaited.settle();
+        for (Awaited<Verdict>& awaited : verdicts) {
+            const Verdict& verdict = awaited.get();  // a failed read inside the text is told
+            if (verdict.verdict == Utf8Verdict::Invalid) return TextEncoding::Windows1252;
+            if (verdict.endsText) break;
+        }
+        return TextEncoding::Utf8;
+    }
+
+    /// Gives up the pieces in flight and goes on from index, after the pieces written.
+    void restartAt(std::size_t index) {
+        discardRunning();
+        next_ = index;
+        std::promise<Link> start;
+        start.set_value(written_);
+        before_ = start.get_future().share();
+    }
+
+    void discardRunning() noexcept {
+        ++generation_;
+        for (InFlight& inFlight : running_) inFlight.done.settle();
+        running_.clear();
+    }
+
+    const FileToRead& file_;
+    const AbbreviationList& abbreviations_;
+    Rendering& rendering_;
+    const OutputSink& sink_;
+    const ParallelReportOptions& options_;
+    const FilePieces pieces_;
+    const std::shared_ptr<const AbbreviationStarts> starts_;
+    TextBuffers buffers_;
+    BufferPool pool_;
+    TextEncoding encoding_;                 // Auto until the pieces settle it
+    std::atomic<TextEncoding> decodeAs_;    // what the threads decode in
+    std::atomic<unsigned> generation_{0};   // pieces of an older one are given up
+    bool toldReplaced_ = false;
+    Link written_;                          // after the pieces written
+    std::size_t next_ = 0;                  // the next piece to give a thread
+    std::shared_future<Link> before_;
+    std::deque<InFlight> running_;
+    // Last, so its threads are gone before what they use.
+    WorkerPool workers_;
+};
 
 }  // namespace
 
@@ -476,6 +849,30 @@ ParseSummary WriteStreamedRendering(TextStream& stream, const AbbreviationList& 
                                     ParallelReportOptions options) {
     PieceCutter cutter(stream, abbreviations, options);
     return writePieces(cutter, abbreviations, rendering, sink, options);
+}
+
+FileRendering WriteFileRendering(const FileToRead& file, const AbbreviationList& abbreviations,
+                                 Rendering& rendering, const OutputSink& sink,
+                                 ParallelReportOptions options) {
+    const std::uint64_t size = file.end > file.begin ? file.end - file.begin : 0;
+    const bool small = size < options.smallInput;
+    unsigned threads = options.threads;
+    if (threads == 0) threads = small ? 1 : defaultThreads();
+    if (threads == 1 && small) {
+        // Read whole, checked, and rendered on this thread as it is scanned.
+        std::string bytes = ReadFileRange(file.fd, file.begin, file.end, file.failure);
+        if (file.unchanged && !file.unchanged()) throw FileChangedError("changed while it was read");
+        DecodedText text = DecodeText(std::move(bytes), {file.encoding, true});
+        if (text.firstReplaced && options.replacedByte) options.replacedByte(*text.firstReplaced);
+        options.threads = 1;
+        FileRendering result;
+        result.summary = WriteParallelRendering(text.text, abbreviations, rendering,
+                                                text.widenedBreaks, sink, options);
+        result.nulOffset = text.nulOffset;
+        return result;
+    }
+    FilePipeline pipeline(file, abbreviations, rendering, sink, options, threads);
+    return pipeline.run();
 }
 
 void WriteParallelReport(std::string_view text, const AbbreviationList& abbreviations,

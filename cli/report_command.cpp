@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "cli/command_line.h"
 #include "cli/parallel_report.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/file_pieces.h"
 #include "parsing/text_file.h"
 #include "parsing/text_stream.h"
 #include "report/display_rule.h"
@@ -100,30 +102,79 @@ private:
     int fd_;
 };
 
-/// The text to parse, read a stretch at a time with the whole input's decoding, or the sample.
+/// The text to parse: a regular file, read in pieces by the threads; anything else read as a
+/// stream as it comes; or the sample.
 struct Input {
-    std::unique_ptr<TextStream> stream;  // none for the sample
-    std::unique_ptr<OpenFile> file;      // a stream's descriptor, when the stream does not own it
-    std::string name;                    // names the input in titles and errors
+    std::string name;                    // names the input in titles and messages
+    std::unique_ptr<OpenFile> file;      // the descriptor the input owns, if any
+    std::unique_ptr<TextStream> stream;  // a stream
+    std::optional<FileToRead> regular;   // a regular file
 };
+
+/// The file's identity as the name finds it now, for a file given by name: replacing the file
+/// by another under its name changes it too.
+std::optional<FileIdentity> identityAt(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    const std::optional<FileIdentity> identity = IdentityOf(fd);
+    ::close(fd);
+    return identity;
+}
+
+/// Reads from fd, open on a regular file, or a stream; the file is read from where fd stands.
+void openRegularOrStream(Input& input, int fd, const struct stat& status,
+                         const std::optional<std::string>& path, TextEncoding encoding,
+                         const std::string& failure) {
+    const bool utf16 = encoding == TextEncoding::Utf16LittleEndian ||
+                       encoding == TextEncoding::Utf16BigEndian;
+    // A regular file of size 0 may still hold text (those of /proc): it is read as a stream.
+    if (S_ISREG(status.st_mode) && status.st_size > 0 && !utf16) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        const auto begin = static_cast<std::uint64_t>(at > 0 ? at : 0);
+        const auto end = static_cast<std::uint64_t>(status.st_size);
+        char head[3] = {};
+        const ssize_t got = begin < end ? ::pread(fd, head, sizeof head, static_cast<off_t>(begin)) : 0;
+        const ByteOrderMark mark =
+            ByteOrderMarkOf(std::string_view(head, got > 0 ? static_cast<std::size_t>(got) : 0));
+        const bool utf16Mark = mark.encoding == TextEncoding::Utf16LittleEndian ||
+                               mark.encoding == TextEncoding::Utf16BigEndian;
+        if (!(encoding == TextEncoding::Auto && utf16Mark)) {
+            const std::optional<FileIdentity> identity = IdentityOf(fd);
+            if (!identity) throw std::system_error(errno, std::generic_category(), failure);
+            FileToRead file;
+            file.fd = fd;
+            file.begin = std::min(begin, end);
+            file.end = end;
+            // In auto only a UTF-8 mark is left here; a chosen encoding drops its own.
+            file.markLength =
+                encoding == TextEncoding::Auto || mark.encoding == encoding ? mark.length : 0;
+            file.encoding = encoding;
+            file.failure = failure;
+            file.unchanged = [fd, identity = *identity, path] {
+                if (IdentityOf(fd) != identity) return false;
+                return !path || identityAt(*path) == identity;
+            };
+            input.regular = std::move(file);
+            return;
+        }
+    }
+    TextStreamOptions options;
+    options.encoding = encoding;
+    input.stream = TextStream::OpenDescriptor(fd, failure, options);
+}
 
 /// A file, a FIFO, a device or /dev/stdin: anything that reads as a stream but a directory.
 /// Opening a FIFO waits for its writer, as any filter does.
-Input openInputFile(const std::string& path) {
+Input openInputFile(const std::string& path, TextEncoding encoding) {
     Input input;
     input.name = path;
-    auto file = std::make_unique<OpenFile>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (file->fd() < 0) throw cannotOpen(path, errno);
+    input.file = std::make_unique<OpenFile>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const int fd = input.file->fd();
+    if (fd < 0) throw cannotOpen(path, errno);
     struct stat status {};
-    if (::fstat(file->fd(), &status) != 0) throw cannotOpen(path, errno);
+    if (::fstat(fd, &status) != 0) throw cannotOpen(path, errno);
     if (S_ISDIR(status.st_mode)) throw cannotOpen(path, EISDIR);
-    const std::string failure = "Cannot open file " + DisplayText(path);
-    if (S_ISREG(status.st_mode)) {
-        input.stream = TextStream::OpenRegularFile(file->release(), failure);
-    } else {
-        input.stream = TextStream::OpenDescriptor(file->fd(), failure);
-        input.file = std::move(file);
-    }
+    openRegularOrStream(input, fd, status, path, encoding, "Cannot open file " + DisplayText(path));
     return input;
 }
 
@@ -131,11 +182,24 @@ Input openInput(const CommandLine& command) {
     const bool standardInput = command.inputFile ? *command.inputFile == "-"
                                                  : ::isatty(STDIN_FILENO) != 1;
     if (standardInput) {
-        return {TextStream::OpenDescriptor(STDIN_FILENO, "Cannot read standard input"), nullptr,
-                "standard input"};
+        Input input;
+        input.name = "standard input";
+        struct stat status {};
+        if (::fstat(STDIN_FILENO, &status) != 0) status = {};
+        openRegularOrStream(input, STDIN_FILENO, status, std::nullopt, command.encoding,
+                            "Cannot read standard input");
+        return input;
     }
-    if (!command.inputFile) return {nullptr, nullptr, "sample text"};
-    return openInputFile(*command.inputFile);
+    if (!command.inputFile) return {"sample text", nullptr, nullptr, std::nullopt};
+    return openInputFile(*command.inputFile, command.encoding);
+}
+
+/// Fails, before anything is read, when standard output is closed or not open for writing:
+/// the report would otherwise go nowhere, or into whatever the process opened next.
+void checkStandardOutput() {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0) throw WriteError(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) throw WriteError(EBADF);
 }
 
 struct AbbreviationsInUse {
@@ -164,6 +228,7 @@ AbbreviationsInUse readAbbreviations(const CommandLine& command) {
 }
 
 int listAbbreviations(const CommandLine& command) {
+    checkStandardOutput();
     const AbbreviationsInUse abbreviations = readAbbreviations(command);
     std::string out;
     for (std::int32_t k = 0; k < abbreviations.list.Count(); ++k) {
@@ -174,7 +239,28 @@ int listAbbreviations(const CommandLine& command) {
     return ExitSuccess;
 }
 
+/// The notes of the reading that a user should hear of, on standard error.
+void noteReplacedByte(const Input& input, std::uint64_t offset, bool chosenOnLookAhead) {
+    std::string message = input.name + ": the byte at offset " + std::to_string(offset) +
+                          " is not UTF-8";
+    if (chosenOnLookAhead) {
+        message += ", though UTF-8 was chosen on the " + std::to_string(LookAheadBytes >> 20) +
+                   " MiB after the first byte that is not ASCII";
+    }
+    message += "; it and every other such byte are read as U+FFFD "
+               "(--encoding=windows-1252 reads the text as Windows-1252)";
+    writeMessage(message);
+}
+
+void noteTextEnd(const Input& input, std::uint64_t nulOffset, std::optional<std::uint64_t> rest) {
+    std::string message = input.name + ": the text ends at the NUL byte at offset " +
+                          std::to_string(nulOffset) + "; the rest ";
+    message += rest ? "(" + std::to_string(*rest) + " bytes) is not parsed" : "is not read";
+    writeMessage(message);
+}
+
 int writeReport(const CommandLine& command) {
+    checkStandardOutput();
     const AbbreviationsInUse abbreviations =
         withMemoryMessage("Not enough memory to load the abbreviation list",
                           [&] { return readAbbreviations(command); });
@@ -193,11 +279,22 @@ int writeReport(const CommandLine& command) {
     if (command.format == OutputFormat::JsonLines || command.format == OutputFormat::Tsv) {
         pieces.pieceBytes /= 2;
     }
+    pieces.replacedByte = [&](std::uint64_t offset) {
+        noteReplacedByte(input, offset, input.stream && input.stream->ChoseOnLookAhead());
+    };
     const OutputSink sink = [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); };
     try {
         withMemoryMessage("Not enough memory to write the report", [&] {
-            if (input.stream) {
+            if (input.regular) {
+                const FileRendering read = WriteFileRendering(*input.regular, abbreviations.list,
+                                                              *rendering, sink, pieces);
+                if (read.nulOffset) {
+                    noteTextEnd(input, *read.nulOffset,
+                                input.regular->end - input.regular->begin - *read.nulOffset);
+                }
+            } else if (input.stream) {
                 WriteStreamedRendering(*input.stream, abbreviations.list, *rendering, sink, pieces);
+                if (input.stream->NulOffset()) noteTextEnd(input, *input.stream->NulOffset(), {});
             } else {
                 WriteParallelRendering(SampleText(), abbreviations.list, *rendering, {}, sink,
                                        pieces);
@@ -205,6 +302,8 @@ int writeReport(const CommandLine& command) {
         });
     } catch (const TextTooLongError& error) {
         throw std::runtime_error("Cannot parse " + DisplayText(input.name) + ": " + error.what());
+    } catch (const FileChangedError&) {
+        throw std::runtime_error(DisplayText(input.name) + " changed while it was read");
     }
     return ExitSuccess;
 }

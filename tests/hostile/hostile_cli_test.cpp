@@ -83,7 +83,8 @@ TEST_F(HostileCliTest, FifoAsTheTextIsReadAsAStream) {
     EXPECT_EQ(result.out, reportOfText("Mr. Plum\r\nleft.").out);
 }
 
-// Files that are not plain UTF-8 text give the report of their decoded text.
+// Files that are not plain UTF-8 text give the report of their decoded text; one whose text
+// ends at a NUL says so on standard error.
 TEST_F(HostileCliTest, OddFilesReportTheirDecodedText) {
     const std::string executable = readFile(CLAUSEMILL_REPORT_EXE);
     ASSERT_TRUE(executable.starts_with("\x7f" "ELF"));
@@ -91,21 +92,30 @@ TEST_F(HostileCliTest, OddFilesReportTheirDecodedText) {
         const char* name;
         std::string bytes;
         std::string text;  // what the file decodes to
+        bool endsAtNul = false;
     };
     const Row rows[] = {
-        {"executable_copy", executable, executable.substr(0, executable.find('\0'))},
+        {"executable_copy", executable, executable.substr(0, executable.find('\0')), true},
         {"empty", "", ""},
         {"invalid_utf8_as_windows_1252", "caf\xe9 \x80 \x9d\xff.", "caf\xc3\xa9 \xe2\x82\xac \xc2\x9d\xc3\xbf."},
         {"utf16_le_with_bom", std::string("\xff\xfeH\0i\0.\0\n\0\xac\x20", 12), "Hi.\n\xe2\x82\xac"},
         {"utf16_be_with_bom", std::string("\xfe\xff\0H\0i\0.", 8), "Hi."},
-        {"utf16_without_bom_ends_at_first_nul", std::string("H\0i\0", 4), "H"},
-        {"nul_in_the_middle", std::string("kept.\r\nkept\0gone\r\n", 18), "kept.\r\nkept"},
+        {"utf16_without_bom_ends_at_first_nul", std::string("H\0i\0", 4), "H", true},
+        {"nul_in_the_middle", std::string("kept.\r\nkept\0gone\r\n", 18), "kept.\r\nkept", true},
     };
     for (const Row& row : rows) {
-        const Result result = run({write(std::string(row.name) + ".txt", row.bytes).string()});
+        const fs::path file = write(std::string(row.name) + ".txt", row.bytes);
+        const Result result = run({file.string()});
         const Result expected = reportOfText(row.text);
         EXPECT_EQ(result.exitCode, 0) << row.name;
-        EXPECT_EQ(result.err, "") << row.name;
+        std::string warning;
+        if (row.endsAtNul) {
+            const std::size_t nul = row.bytes.find('\0');
+            warning = "clausemill-report: " + file.string() + ": the text ends at the NUL byte at offset " +
+                      std::to_string(nul) + "; the rest (" + std::to_string(row.bytes.size() - nul) +
+                      " bytes) is not parsed\n";
+        }
+        EXPECT_EQ(result.err, warning) << row.name;
         ASSERT_EQ(expected.exitCode, 0) << row.name;
         EXPECT_EQ(result.out, expected.out) << row.name;
         EXPECT_TRUE(result.out.starts_with("Paragraph number 1\n     Sentence number 1\n"))

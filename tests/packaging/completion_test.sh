@@ -35,8 +35,8 @@ check() {
 }
 
 check option_prefix          "--color=" clausemill-report --co
-check options_all            "- -- --abbreviations --builtin-abbreviations --color= --format= \
---help --list-abbreviations --version -h" clausemill-report -
+check options_all            "- -- --abbreviations --builtin-abbreviations --color= --encoding= \
+--format= --help --list-abbreviations --version -h" clausemill-report -
 check options_list           "--list-abbreviations" clausemill-report --li
 check format_after_break     "html jsonl report rtf sentences stats tsv" \
       clausemill-report --format =
@@ -46,6 +46,9 @@ check format_as_next_word    "tsv" clausemill-report --format t
 check color_after_break      "always auto never" clausemill-report --color =
 check color_value_after_break "always auto" clausemill-report --color = a
 check color_without_break    "--color=never" clausemill-report --color=n
+check encoding_after_break   "auto utf-16be utf-16le utf-8 windows-1252" \
+      clausemill-report --encoding =
+check encoding_as_next_word  "utf-16be utf-16le utf-8" clausemill-report --encoding utf
 check abbreviations_file     "news.md notes.txt" clausemill-report --abbreviations n
 check abbreviations_folder   "folder/inner.txt" clausemill-report --abbreviations folder/
 check abbreviations_equals   "--abbreviations=notes.txt" clausemill-report --abbreviations=not
@@ -85,6 +88,7 @@ values_check() {
 }
 values_check --color
 values_check --format
+values_check --encoding
 
 # Installed where bash-completion looks for it on demand: named after the command.
 if ! complete -p clausemill-report >/dev/null 2>&1; then
