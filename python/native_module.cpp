@@ -469,7 +469,7 @@ py::str decode(const py::object& data) {
         throw py::type_error("data must be bytes, not " +
                              std::string(Py_TYPE(data.ptr())->tp_name));
     }
-    return strOf(DecodeTextBytes(bytesOf(data)));
+    return strOf(DecodeText(bytesOf(data)).text);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// Reading a text file for the input pane: its text as every loader decodes it, and where the
-// file had a lone LF or CR, which the text holds as CR LF. With those, offsets into the
-// parsed text count line breaks as the file has them, as the command line counts them.
+// Reading a text file for the input pane: its text as every loader decodes it, where the file
+// had a lone LF or CR, which the text holds as CR LF, and where the text ended at a NUL. With
+// the breaks, offsets into the parsed text count line breaks as the file has them, as the
+// command line counts them.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +16,13 @@ namespace clausemill {
 struct InputFile {
     std::string text;  // UTF-8, CR LF line breaks
     std::vector<std::int64_t> widenedBreaks;  // see WidenedLineBreaks
+    /// Where the text ended at a NUL (an offset of the file), and the file's size.
+    std::optional<std::uint64_t> nulOffset;
+    std::uint64_t fileBytes = 0;
 };
 
-/// ReadInputTextFile(path, capacity), and the widened breaks from a second decoding of the
-/// file; should the file have changed in between, none are known (every break counts as it
-/// stands in the text). nullopt when the text is over capacity; throws FileOpenError.
+/// The file read once, by ReadInputText: nullopt when the text is over capacity; throws
+/// FileOpenError.
 std::optional<InputFile> ReadInputFile(const std::filesystem::path& path, std::size_t capacity);
 
 }  // namespace clausemill
