@@ -133,13 +133,16 @@ private:
         maybeDecide(text, widened);
     }
 
-    /// Keeps bytes of the look-ahead and checks them, up to a NUL, which ends the text.
+    /// Keeps bytes from the first that is not ASCII on, and checks those of the look-ahead,
+    /// exactly its length from that byte on, up to a NUL, which ends the text.
     void hold(std::string_view bytes) {
         held_.append(bytes);
-        if (heldNul_) return;
-        const std::size_t nul = std::min(bytes.find('\0'), bytes.size());
-        check_.Feed(bytes.substr(0, nul));
-        heldNul_ = nul < bytes.size();
+        if (heldNul_ || checked_ >= options_.lookAheadBytes) return;
+        const std::string_view look = bytes.substr(0, options_.lookAheadBytes - checked_);
+        const std::size_t nul = std::min(look.find('\0'), look.size());
+        check_.Feed(look.substr(0, nul));
+        checked_ += look.size();
+        heldNul_ = nul < look.size();
     }
 
     void maybeDecide(std::string& text, std::vector<std::int64_t>& widened) {
@@ -149,7 +152,7 @@ private:
             decide(check_.Verdict() == Utf8Verdict::Invalid ? TextEncoding::Windows1252
                                                             : TextEncoding::Utf8,
                    text, widened);
-        } else if (held_.size() >= options_.lookAheadBytes) {
+        } else if (checked_ >= options_.lookAheadBytes) {
             choseOnLookAhead_ = true;
             decide(TextEncoding::Utf8, text, widened);
         }
@@ -201,6 +204,7 @@ private:
     bool holding_ = false;
     std::string held_;
     std::uint64_t heldAt_ = 0;
+    std::size_t checked_ = 0;  // bytes of the look-ahead checked
     Utf8Check check_;
     bool heldNul_ = false;
 };

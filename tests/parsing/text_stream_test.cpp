@@ -212,21 +212,31 @@ TEST_F(TextStreamTest, LookAheadChoosesAsTheWholeInputUnlessContradictedLater) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<TextStream> stream;
-        const Text piped = readThroughPipe(row.input, {.lookAheadBytes = 8, .blockBytes = 5},
-                                           nullptr, &stream);
         const Text whole = wholeInput(row.input);
-        EXPECT_EQ(stream->FirstReplaced(), row.firstReplaced);
-        if (row.asWhole) {
-            EXPECT_EQ(piped, whole);
-            continue;
+        // Small blocks through a pipe, and one block past the look-ahead's end from a
+        // descriptor of a file: the look-ahead is its length whatever the reads.
+        std::unique_ptr<TextStream> piped;
+        const Text fromPipe = readThroughPipe(row.input, {.lookAheadBytes = 8, .blockBytes = 5},
+                                              nullptr, &piped);
+        const int fd = ::open(write(row.input).c_str(), O_RDONLY | O_CLOEXEC);
+        const std::unique_ptr<TextStream> read =
+            TextStream::OpenDescriptor(fd, "file", {.lookAheadBytes = 8, .blockBytes = 64});
+        const Text fromDescriptor = readAll(*read);
+        ::close(fd);
+        for (TextStream* stream : {piped.get(), read.get()}) {
+            const Text& text = stream == piped.get() ? fromPipe : fromDescriptor;
+            EXPECT_EQ(stream->FirstReplaced(), row.firstReplaced);
+            if (row.asWhole) {
+                EXPECT_EQ(text, whole);
+                continue;
+            }
+            EXPECT_TRUE(stream->ChoseOnLookAhead());
+            // UTF-8 throughout, the late byte as U+FFFD.
+            std::string expected = row.input;
+            expected.replace(*row.firstReplaced, 1, "\xEF\xBF\xBD");
+            EXPECT_EQ(text.text, expected);
+            EXPECT_NE(text, whole);
         }
-        EXPECT_TRUE(stream->ChoseOnLookAhead());
-        // UTF-8 throughout, the late byte as U+FFFD.
-        std::string expected = row.input;
-        expected.replace(*row.firstReplaced, 1, "\xEF\xBF\xBD");
-        EXPECT_EQ(piped.text, expected);
-        EXPECT_NE(piped, whole);
     }
 }
 
