@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -127,7 +126,8 @@ public:
     PieceCutter(TextStream& stream, const AbbreviationList& abbreviations,
                 const ParallelReportOptions& options)
         : cutBytes_(cutBytesOf(abbreviations)), options_(options), stream_(&stream),
-          buffers_(std::max<std::size_t>(2 * options.pieceBytes, std::size_t{8} << 20)),
+          // A piece's bytes and what the last read brought past them.
+          buffers_(options.pieceBytes + 2 * TextStreamOptions{}.blockBytes),
           buffer_(buffers_.take()) {}
 
     /// The next piece, or nullopt after the last. A text with no byte is one empty piece.
@@ -386,6 +386,10 @@ struct RenderedPiece {
     Link after;  // what the piece handed on
 };
 
+/// What a buffer for wanted elements reserves: a quarter more, so the next piece, a little
+/// larger, still fits (a power of two above would double the address space in flight).
+std::size_t roomFor(std::size_t wanted) { return wanted + wanted / 4; }
+
 /// Buffers handed from piece to piece: a new piece's records and output would otherwise land
 /// on fresh pages, and the kernel clears every page before it is first written.
 class BufferPool {
@@ -407,9 +411,10 @@ public:
         records_.push_back(std::move(from.records));
     }
 
-    /// Room to reserve for the output of a piece of textBytes: enough for the formats of prose
-    /// (coloured report about 5.6 bytes a byte, JSON Lines about 20), or more once a piece has
-    /// made more. Only the pages written are ever backed by memory.
+    /// Room to reserve for the output of a piece of textBytes: enough for the report of prose
+    /// (about 5.6 bytes a byte coloured), or as much as the pieces made so far took (JSON Lines
+    /// about 20). Only the pages written are ever backed by memory, but all of it is address
+    /// space.
     std::size_t outputRoom(std::size_t textBytes) {
         const std::lock_guard lock(mutex_);
         return textBytes * outputPerByte_;
@@ -423,7 +428,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string> outputs_;
     std::vector<std::vector<WordRecord>> records_;
-    std::size_t outputPerByte_ = 24;
+    std::size_t outputPerByte_ = 6;
 };
 
 /// One piece on its own thread: scanned with its own numbering, then, once the piece before
@@ -441,7 +446,7 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
         // Prose has a word every six bytes.
         if (const std::size_t wanted = piece.text.size() / 6 + 16; wanted > room.size()) {
             if (wanted > room.capacity()) {
-                room.reserve(std::bit_ceil(wanted));
+                room.reserve(roomFor(wanted));
                 preferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
             }
             room.resize(wanted);
@@ -458,25 +463,37 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
         const std::int64_t codePoints = CountCodePoints(piece.text) -
                                         static_cast<std::int64_t>(piece.widenedBreaks.size());
 
+        // The numbers after the piece follow from its own and those it starts with: they go
+        // on to the next piece at once, before the records are renumbered, so the pieces wait
+        // for each other no longer than a hand-over.
         const Link start = before.get();
-        for (WordRecord& record : records) {
-            if (record.paragraph == 1) record.sentence += start.numbers.sentence - 1;
-            record.paragraph += start.numbers.paragraph - 1;
-        }
-        rendered.after = Link{records.empty() ? start.numbers : NumbersAfter(records.back()),
+        auto carried = [&start](ParseNumbers own) {
+            return own.paragraph == 1
+                       ? ParseNumbers{start.numbers.paragraph, own.sentence + start.numbers.sentence - 1}
+                       : ParseNumbers{own.paragraph + start.numbers.paragraph - 1, own.sentence};
+        };
+        rendered.after = Link{carried(records.empty() ? ParseNumbers{} : NumbersAfter(records.back())),
                               start.codePoints + codePoints,
                               start.bytes + static_cast<std::int64_t>(piece.text.size())};
         after.set_value(rendered.after);
         handedOn = true;
+        for (WordRecord& record : records) {
+            const ParseNumbers numbers = carried({record.paragraph, record.sentence});
+            record.paragraph = numbers.paragraph;
+            record.sentence = numbers.sentence;
+        }
 
         if (rendering.UsesSummary()) rendered.summary.Add(records);
         rendered.summary.AddCharacters(codePoints);
-        // Only what is written is touched. Rounded up, so a recycled buffer is seldom too small
-        // for the next piece: one that is goes back to the system, and its successor is
-        // faulted in anew.
-        if (const std::size_t wanted = std::bit_ceil(pool.outputRoom(piece.text.size()));
+        // Only what is written is touched. With room to spare, so a recycled buffer is seldom
+        // too small for the next piece: one that is goes back to the system, and its successor
+        // is faulted in anew.
+        if (const std::size_t wanted = roomFor(pool.outputRoom(piece.text.size()));
             wanted > rendered.output.capacity()) {
-            rendered.output.reserve(wanted);
+            // A fresh string: reserve on one that holds a buffer may double it instead.
+            std::string fresh;
+            fresh.reserve(wanted);
+            rendered.output = std::move(fresh);
             preferHugePages(rendered.output.data(), rendered.output.capacity());
         }
         const PieceContext context{piece.first, piece.last, start.bytes, start.codePoints,
@@ -620,7 +637,7 @@ public:
           pieces_(file.fd, file.begin, file.end, file.markLength, cutBytesOf(abbreviations),
                   options.pieceBytes, options.longestPiece, file.failure),
           starts_(std::make_shared<const AbbreviationStarts>(abbreviations)),
-          buffers_(options.pieceBytes + (std::size_t{64} << 10)),
+          bytes_(options.pieceBytes + (std::size_t{64} << 10)), decoded_(0),
           encoding_(file.encoding), decodeAs_(file.encoding), workers_(threads <= 1 ? 0 : threads) {
         restartAt(0);
     }
@@ -712,8 +729,8 @@ private:
                 after.set_value(before.get());  // given up: pass the wait on
                 return done;
             }
-            const std::shared_ptr<std::string> bytes = buffers_.take();
-            const std::shared_ptr<std::string> decoded = buffers_.take();
+            const std::shared_ptr<std::string> bytes = bytes_.take();
+            const std::shared_ptr<std::string> decoded = decoded_.take();
             const FilePieces::Piece read = pieces_.Read(index, *bytes);
             if (options_.pieceRead) options_.pieceRead(index);
             if (pieces_.TooLong(read)) throw tooLong(options_.longestPiece);
@@ -777,7 +794,7 @@ private:
                     verdict.skipped = true;
                     return verdict;
                 }
-                const std::shared_ptr<std::string> bytes = buffers_.take();
+                const std::shared_ptr<std::string> bytes = bytes_.take();
                 const FilePieces::Piece read = pieces_.Read(k, *bytes);
                 verdict.verdict = read.verdict;
                 verdict.endsText = read.endsText;
@@ -820,7 +837,8 @@ private:
     const ParallelReportOptions& options_;
     const FilePieces pieces_;
     const std::shared_ptr<const AbbreviationStarts> starts_;
-    TextBuffers buffers_;
+    TextBuffers bytes_;    // the pieces' bytes as read
+    TextBuffers decoded_;  // and decoded, where they need to be (they grow to what they hold)
     BufferPool pool_;
     TextEncoding encoding_;                 // Auto until the pieces settle it
     std::atomic<TextEncoding> decodeAs_;    // what the threads decode in

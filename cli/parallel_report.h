@@ -26,7 +26,7 @@ class TextStream;
 
 struct ParallelReportOptions {
     /// Pieces are at least this long where the text allows; a shorter text is one piece.
-    std::size_t pieceBytes = std::size_t{1} << 20;
+    std::size_t pieceBytes = std::size_t{512} << 10;
     /// Threads at once; 0 takes the cores this process may use, and one thread for an input
     /// too small for more to pay; 1 parses on this thread.
     unsigned threads = 0;

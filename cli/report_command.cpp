@@ -255,7 +255,11 @@ void noteReplacedByte(const Input& input, std::uint64_t offset, bool chosenOnLoo
 void noteTextEnd(const Input& input, std::uint64_t nulOffset, std::optional<std::uint64_t> rest) {
     std::string message = input.name + ": the text ends at the NUL byte at offset " +
                           std::to_string(nulOffset) + "; the rest ";
-    message += rest ? "(" + std::to_string(*rest) + " bytes) is not parsed" : "is not read";
+    if (rest) {
+        message.append("(").append(std::to_string(*rest)).append(" bytes) is not parsed");
+    } else {
+        message.append("is not read");
+    }
     writeMessage(message);
 }
 

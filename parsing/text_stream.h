@@ -29,7 +29,7 @@ inline constexpr std::size_t LookAheadBytes = std::size_t{1} << 20;
 struct TextStreamOptions {
     TextEncoding encoding = TextEncoding::Auto;
     std::size_t lookAheadBytes = LookAheadBytes;    // tests make it small
-    std::size_t blockBytes = std::size_t{4} << 20;  // the most one read takes
+    std::size_t blockBytes = std::size_t{256} << 10;  // the most one read takes
 };
 
 class TextStream {
