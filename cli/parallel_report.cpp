@@ -488,11 +488,11 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
         // Only what is written is touched. With room to spare, so a recycled buffer is seldom
         // too small for the next piece: one that is goes back to the system, and its successor
         // is faulted in anew.
-        if (const std::size_t wanted = roomFor(pool.outputRoom(piece.text.size()));
+        if (const std::size_t wanted = pool.outputRoom(piece.text.size());
             wanted > rendered.output.capacity()) {
             // A fresh string: reserve on one that holds a buffer may double it instead.
             std::string fresh;
-            fresh.reserve(wanted);
+            fresh.reserve(roomFor(wanted));
             rendered.output = std::move(fresh);
             preferHugePages(rendered.output.data(), rendered.output.capacity());
         }

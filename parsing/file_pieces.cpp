@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <utility>
 #include <system_error>
 
 #include "parsing/char_classes.h"
@@ -81,8 +83,23 @@ public:
         const std::size_t old = buffer_.size();
         const auto count = static_cast<std::size_t>(upto - loadedEnd());
         const std::uint64_t offset = loadedEnd();
+#ifdef __cpp_lib_string_resize_and_overwrite
+        // Read straight into the string, without first filling it with zeros; a failed read
+        // leaves it as it was.
+        buffer_.resize_and_overwrite(old + count, [&](char* data, std::size_t) {
+            try {
+                readFully(file_.fd_, data + old, count, offset, file_.failure_);
+            } catch (...) {
+                failure_ = std::current_exception();
+                return old;
+            }
+            return old + count;
+        });
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+#else
         buffer_.resize(old + count);
         readFully(file_.fd_, buffer_.data() + old, count, offset, file_.failure_);
+#endif
     }
 
     std::string_view bytes(std::uint64_t from, std::uint64_t to) const {
@@ -110,6 +127,7 @@ private:
     const FilePieces& file_;
     std::string& buffer_;
     std::uint64_t start_;  // the file offset of buffer_[0]
+    std::exception_ptr failure_;  // of a read into the string
     unsigned reads_ = 0;
 };
 
