@@ -282,11 +282,9 @@ unsigned usableCores() {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-/// Threads that take tasks in the order they were given. Pieces wait for the numbers of the
-/// piece before; as tasks start in order, the piece a running task waits for is running or done,
-/// so the wait always ends. Threads that the system will not start (a process limit, an
-/// address-space limit) are done without: the pool runs on those that did start, and with none
-/// runs each task on the thread that gives it.
+/// Threads that take tasks from a queue; no task waits for another. Threads that the system
+/// will not start (a process limit, an address-space limit) are done without: the pool runs on
+/// those that did start, and with none runs each task on the thread that gives it.
 class WorkerPool {
 public:
     explicit WorkerPool(unsigned threads) {
@@ -308,20 +306,33 @@ public:
     /// The threads that run tasks; 0: tasks run as they are given.
     std::size_t Threads() const { return workers_.size(); }
 
-    template <typename Task>
-    auto submit(Task task) {
-        using Result = decltype(task());
-        auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
-        std::future<Result> result = packaged->get_future();
+    /// Where a task goes in the queue: after those waiting, or before them.
+    enum Place { Behind, Ahead };
+
+    /// Runs task on a worker, or here when there is none.
+    void submit(std::function<void()> task, Place place = Behind) {
         if (workers_.empty()) {
-            (*packaged)();
-            return result;
+            task();
+            return;
         }
         {
             const std::lock_guard lock(mutex_);
-            tasks_.emplace_back([packaged] { (*packaged)(); });
+            if (place == Ahead) {
+                tasks_.push_front(std::move(task));
+            } else {
+                tasks_.push_back(std::move(task));
+            }
         }
         wake_.notify_one();
+    }
+
+    /// submit for a task with a result.
+    template <typename Task>
+    auto submitForResult(Task task) {
+        using Result = decltype(task());
+        auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
+        std::future<Result> result = packaged->get_future();
+        submit([packaged] { (*packaged)(); });
         return result;
     }
 
@@ -431,18 +442,91 @@ private:
     std::size_t outputPerByte_ = 6;
 };
 
-/// One piece on its own thread: scanned with its own numbering, then, once the piece before
-/// has told where it ends, renumbered, summed up and rendered. The scans of many pieces run at
-/// once; each waits only for the numbers of the one before.
-RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbreviations,
-                          const std::shared_ptr<const AbbreviationStarts>& starts,
-                          const Rendering& rendering, const std::shared_future<Link>& before,
-                          std::promise<Link>& after, BufferPool& pool) {
-    bool handedOn = false;
-    try {
-        RenderedPiece rendered;
-        pool.take(rendered);
-        std::vector<WordRecord>& room = rendered.records;
+/// What reading a piece noticed, for the writer: its bytes' verdict on UTF-8, whether the text
+/// ends in it, and where (file offsets).
+struct PieceNotes {
+    Utf8Verdict verdict = Utf8Verdict::Ascii;
+    bool endsText = false;
+    std::optional<std::uint64_t> nulOffset;
+    std::optional<std::uint64_t> firstReplaced;
+};
+
+/// A piece as its preparation leaves it (read and decoded, or cut from a stream), with what
+/// keeps its bytes alive; skip: nothing to render, the numbers go on as they are.
+struct PreparedPiece {
+    TextPiece text;
+    PieceNotes notes;
+    std::shared_ptr<const void> keep;
+    bool skip = false;
+};
+
+struct PieceDone {
+    RenderedPiece rendered;
+    PieceNotes notes;
+};
+
+/// Pieces scanned side by side and rendered with the numbers of the whole text. A piece is
+/// prepared and scanned by whichever thread is free, with its own numbering; once the pieces
+/// before it are scanned, where it starts is known (from their own numbers, without waiting
+/// for their rendering), and its rendering is queued ahead of the scans not yet begun. So no
+/// thread ever waits for another: the threads only ever wait for work.
+class PieceFlow : public std::enable_shared_from_this<PieceFlow> {
+public:
+    PieceFlow(WorkerPool& workers, const AbbreviationList& abbreviations,
+              std::shared_ptr<const AbbreviationStarts> starts, const Rendering& rendering,
+              BufferPool& pool, Link first)
+        : workers_(workers), abbreviations_(abbreviations), starts_(std::move(starts)),
+          rendering_(rendering), pool_(pool), known_(first) {}
+
+    /// Adds the next piece, made by prepare on a worker thread; the future of its rendering.
+    std::future<PieceDone> add(std::function<PreparedPiece()> prepare) {
+        auto slot = std::make_shared<Slot>();
+        std::future<PieceDone> done = slot->done.get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            slots_.push_back(slot);
+        }
+        workers_.submit([flow = shared_from_this(), slot, prepare = std::move(prepare)] {
+            flow->scan(*slot, prepare);
+        });
+        return done;
+    }
+
+private:
+    struct Slot {
+        std::promise<PieceDone> done;
+        PreparedPiece prepared;
+        RenderedPiece rendered;  // its buffers, the records scanned
+        std::size_t count = 0;
+        ParseNumbers own;  // the numbers after its records, in its own numbering
+        std::int64_t codePoints = 0;
+        bool scanned = false;
+        std::exception_ptr error;
+    };
+
+    void scan(Slot& slot, const std::function<PreparedPiece()>& prepare) {
+        try {
+            slot.prepared = prepare();
+            if (!slot.prepared.skip) scanRecords(slot);
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+        std::vector<std::pair<std::shared_ptr<Slot>, Link>> ready;
+        {
+            const std::lock_guard lock(mutex_);
+            slot.scanned = true;
+            ready = link();
+        }
+        for (auto& [next, start] : ready) {
+            workers_.submit([flow = shared_from_this(), next, start] { flow->render(*next, start); },
+                            WorkerPool::Ahead);
+        }
+    }
+
+    void scanRecords(Slot& slot) {
+        const TextPiece& piece = slot.prepared.text;
+        pool_.take(slot.rendered);
+        std::vector<WordRecord>& room = slot.rendered.records;
         // Prose has a word every six bytes.
         if (const std::size_t wanted = piece.text.size() / 6 + 16; wanted > room.size()) {
             if (wanted > room.capacity()) {
@@ -451,7 +535,7 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
             }
             room.resize(wanted);
         }
-        RecordScanner scanner(piece.text, abbreviations, starts);
+        RecordScanner scanner(piece.text, abbreviations_, starts_);
         std::size_t count = 0;
         while (true) {
             if (count == room.size()) room.resize(2 * count);
@@ -459,54 +543,90 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
             if (got == 0) break;
             count += got;
         }
-        const std::span<WordRecord> records(room.data(), count);
-        const std::int64_t codePoints = CountCodePoints(piece.text) -
-                                        static_cast<std::int64_t>(piece.widenedBreaks.size());
-
-        // The numbers after the piece follow from its own and those it starts with: they go
-        // on to the next piece at once, before the records are renumbered, so the pieces wait
-        // for each other no longer than a hand-over.
-        const Link start = before.get();
-        auto carried = [&start](ParseNumbers own) {
-            return own.paragraph == 1
-                       ? ParseNumbers{start.numbers.paragraph, own.sentence + start.numbers.sentence - 1}
-                       : ParseNumbers{own.paragraph + start.numbers.paragraph - 1, own.sentence};
-        };
-        rendered.after = Link{carried(records.empty() ? ParseNumbers{} : NumbersAfter(records.back())),
-                              start.codePoints + codePoints,
-                              start.bytes + static_cast<std::int64_t>(piece.text.size())};
-        after.set_value(rendered.after);
-        handedOn = true;
-        for (WordRecord& record : records) {
-            const ParseNumbers numbers = carried({record.paragraph, record.sentence});
-            record.paragraph = numbers.paragraph;
-            record.sentence = numbers.sentence;
-        }
-
-        if (rendering.UsesSummary()) rendered.summary.Add(records);
-        rendered.summary.AddCharacters(codePoints);
-        // Only what is written is touched. With room to spare, so a recycled buffer is seldom
-        // too small for the next piece: one that is goes back to the system, and its successor
-        // is faulted in anew.
-        if (const std::size_t wanted = pool.outputRoom(piece.text.size());
-            wanted > rendered.output.capacity()) {
-            // A fresh string: reserve on one that holds a buffer may double it instead.
-            std::string fresh;
-            fresh.reserve(roomFor(wanted));
-            rendered.output = std::move(fresh);
-            preferHugePages(rendered.output.data(), rendered.output.capacity());
-        }
-        const PieceContext context{piece.first, piece.last, start.bytes, start.codePoints,
-                                   piece.widenedBreaks};
-        rendering.Piece(context, piece.text, records, rendered.output);
-        pool.noteOutput(piece.text.size(), rendered.output.size());
-        return rendered;
-    } catch (...) {
-        // The pieces after this one wait for its numbers: they fail too.
-        if (!handedOn) after.set_exception(std::current_exception());
-        throw;
+        slot.count = count;
+        slot.own = count == 0 ? ParseNumbers{} : NumbersAfter(room[count - 1]);
+        slot.codePoints = CountCodePoints(piece.text) -
+                          static_cast<std::int64_t>(piece.widenedBreaks.size());
     }
-}
+
+    /// The pieces, in order, whose start is now known: each scanned, after pieces all scanned.
+    /// A piece that failed fails those after it, which cannot know where they start.
+    std::vector<std::pair<std::shared_ptr<Slot>, Link>> link() {
+        std::vector<std::pair<std::shared_ptr<Slot>, Link>> ready;
+        while (!slots_.empty() && slots_.front()->scanned) {
+            std::shared_ptr<Slot> slot = std::move(slots_.front());
+            slots_.pop_front();
+            if (!failed_ && slot->error) failed_ = slot->error;
+            if (failed_) {
+                slot->done.set_exception(failed_);
+                continue;
+            }
+            const Link start = known_;
+            known_ = Link{carried(start, slot->own), start.codePoints + slot->codePoints,
+                          start.bytes + static_cast<std::int64_t>(slot->prepared.text.text.size())};
+            ready.emplace_back(std::move(slot), start);
+        }
+        return ready;
+    }
+
+    /// Numbers of a piece's own numbering in the numbering of the whole text, the piece
+    /// starting with those of start.
+    static ParseNumbers carried(const Link& start, ParseNumbers own) {
+        return own.paragraph == 1
+                   ? ParseNumbers{start.numbers.paragraph, own.sentence + start.numbers.sentence - 1}
+                   : ParseNumbers{own.paragraph + start.numbers.paragraph - 1, own.sentence};
+    }
+
+    /// Renumbers a piece's records from start, sums them up and renders them.
+    void render(Slot& slot, const Link& start) {
+        try {
+            PieceDone done{std::move(slot.rendered), slot.prepared.notes};
+            RenderedPiece& rendered = done.rendered;
+            const TextPiece& piece = slot.prepared.text;
+            rendered.after = Link{carried(start, slot.own), start.codePoints + slot.codePoints,
+                                  start.bytes + static_cast<std::int64_t>(piece.text.size())};
+            if (!slot.prepared.skip) {
+                const std::span<WordRecord> records(rendered.records.data(), slot.count);
+                for (WordRecord& record : records) {
+                    const ParseNumbers numbers = carried(start, {record.paragraph, record.sentence});
+                    record.paragraph = numbers.paragraph;
+                    record.sentence = numbers.sentence;
+                }
+                if (rendering_.UsesSummary()) rendered.summary.Add(records);
+                rendered.summary.AddCharacters(slot.codePoints);
+                // Only what is written is touched. With room to spare, so a recycled buffer is
+                // seldom too small for the next piece: one that is goes back to the system, and
+                // its successor is faulted in anew.
+                if (const std::size_t wanted = pool_.outputRoom(piece.text.size());
+                    wanted > rendered.output.capacity()) {
+                    // A fresh string: reserve on one that holds a buffer may double it instead.
+                    std::string fresh;
+                    fresh.reserve(roomFor(wanted));
+                    rendered.output = std::move(fresh);
+                    preferHugePages(rendered.output.data(), rendered.output.capacity());
+                }
+                const PieceContext context{piece.first, piece.last, start.bytes,
+                                           start.codePoints, piece.widenedBreaks};
+                rendering_.Piece(context, piece.text, records, rendered.output);
+                pool_.noteOutput(piece.text.size(), rendered.output.size());
+            }
+            slot.prepared = {};  // the piece's bytes go back as soon as they are rendered
+            slot.done.set_value(std::move(done));
+        } catch (...) {
+            slot.done.set_exception(std::current_exception());
+        }
+    }
+
+    WorkerPool& workers_;
+    const AbbreviationList& abbreviations_;
+    const std::shared_ptr<const AbbreviationStarts> starts_;
+    const Rendering& rendering_;
+    BufferPool& pool_;
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<Slot>> slots_;  // added and not yet linked, in order
+    Link known_;                               // where the next piece to link starts
+    std::exception_ptr failed_;
+};
 
 /// Renders the pieces of cutter. With one thread, or a text that is one piece, each piece is
 /// rendered on this thread as it is scanned; else on a pool of worker threads, at most a few
@@ -544,28 +664,23 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
         out.clear();
         BufferPool pool;
         WorkerPool workers(threads);
+        const auto flow =
+            std::make_shared<PieceFlow>(workers, abbreviations, starts, rendering, pool, Link{});
         // Pieces in flight: two more than the threads, so writing seldom waits and memory holds
         // only these pieces, their records and their output.
         const std::size_t window = std::max<std::size_t>(workers.Threads(), 1) + 2;
-        std::deque<std::future<RenderedPiece>> running;
-        std::promise<Link> first;
-        first.set_value(Link{});
-        std::shared_future<Link> before = first.get_future().share();
+        std::deque<std::future<PieceDone>> running;
         auto writeOldest = [&] {
-            RenderedPiece rendered = running.front().get();
+            PieceDone done = running.front().get();
             running.pop_front();
-            summary.Merge(rendered.summary);
-            if (!rendered.output.empty()) sink(rendered.output);
-            pool.give(rendered);
+            summary.Merge(done.rendered.summary);
+            if (!done.rendered.output.empty()) sink(done.rendered.output);
+            pool.give(done.rendered);
         };
         for (; piece; piece = cutter.next()) {
-            auto shared = std::make_shared<const TextPiece>(std::move(*piece));
-            auto after = std::make_shared<std::promise<Link>>();
-            std::shared_future<Link> following = after->get_future().share();
-            running.push_back(workers.submit([&, shared, before, after] {
-                return renderPiece(*shared, abbreviations, starts, rendering, before, *after, pool);
+            running.push_back(flow->add([shared = std::make_shared<TextPiece>(std::move(*piece))] {
+                return PreparedPiece{std::move(*shared), {}, {}, false};
             }));
-            before = following;
             if (running.size() >= window) writeOldest();
             if (cutter.paused()) {
                 while (!running.empty()) writeOldest();
@@ -579,15 +694,6 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
 }
 
 // ---- a regular file, read by the threads
-
-/// A piece of a file as its thread leaves it: rendered, with what its bytes were.
-struct FilePieceDone {
-    RenderedPiece rendered;
-    Utf8Verdict verdict = Utf8Verdict::Ascii;
-    bool endsText = false;
-    std::optional<std::uint64_t> nulOffset;
-    std::optional<std::uint64_t> firstReplaced;
-};
 
 /// A piece's task, taken from its future once, and kept: the writer may look at pieces ahead
 /// before it writes them.
@@ -652,15 +758,15 @@ public:
             while (running_.size() < window && next_ < pieces_.Count()) submit();
             if (running_.empty()) break;
             const std::size_t index = running_.front().index;
-            FilePieceDone& done = running_.front().done.get();
+            PieceDone& done = running_.front().done.get();
             bool restartAfter = false;
             if (encoding_ == TextEncoding::Auto) {
-                if (done.verdict == Utf8Verdict::Invalid) {
+                if (done.notes.verdict == Utf8Verdict::Invalid) {
                     // Decoded in Windows-1252 already, after pieces all ASCII: right as it is.
                     setEncoding(TextEncoding::Windows1252);
                     restartAfter = true;
-                } else if (done.verdict == Utf8Verdict::Utf8) {
-                    setEncoding(settleAfter(index));
+                } else if (done.notes.verdict == Utf8Verdict::Utf8) {
+                    setEncoding(settleAfter());
                     if (encoding_ == TextEncoding::Windows1252) {
                         restartAt(index);
                         continue;
@@ -673,12 +779,12 @@ public:
             result.summary.Merge(done.rendered.summary);
             if (!done.rendered.output.empty()) sink_(done.rendered.output);
             written_ = done.rendered.after;
-            if (done.firstReplaced && options_.replacedByte && !toldReplaced_) {
+            if (done.notes.firstReplaced && options_.replacedByte && !toldReplaced_) {
                 toldReplaced_ = true;
-                options_.replacedByte(*done.firstReplaced - file_.begin);
+                options_.replacedByte(*done.notes.firstReplaced - file_.begin);
             }
-            if (done.nulOffset) result.nulOffset = *done.nulOffset - file_.begin;
-            ended = done.endsText;
+            if (done.notes.nulOffset) result.nulOffset = *done.notes.nulOffset - file_.begin;
+            ended = done.notes.endsText;
             pool_.give(done.rendered);
             running_.pop_front();
             if (restartAfter) restartAt(index + 1);
@@ -695,7 +801,7 @@ public:
 private:
     struct InFlight {
         std::size_t index;
-        Awaited<FilePieceDone> done;
+        Awaited<PieceDone> done;
     };
 
     void setEncoding(TextEncoding encoding) {
@@ -709,108 +815,84 @@ private:
 
     void submit() {
         const std::size_t index = next_++;
-        auto after = std::make_shared<std::promise<Link>>();
-        std::shared_future<Link> following = after->get_future().share();
         const unsigned generation = generation_.load();
-        running_.push_back({index, Awaited<FilePieceDone>(workers_.submit(
-                                       [this, index, before = before_, after, generation] {
-                                           return piece(index, before, *after, generation);
-                                       }))});
-        before_ = following;
+        running_.push_back({index, Awaited<PieceDone>(flow_->add([this, index, generation] {
+                                return prepare(index, generation);
+                            }))});
     }
 
-    /// Piece index on its thread.
-    FilePieceDone piece(std::size_t index, const std::shared_future<Link>& before,
-                        std::promise<Link>& after, unsigned generation) {
-        FilePieceDone done;
-        bool rendering = false;
-        try {
-            if (generation != generation_.load()) {
-                after.set_value(before.get());  // given up: pass the wait on
-                return done;
-            }
-            const std::shared_ptr<std::string> bytes = bytes_.take();
-            const std::shared_ptr<std::string> decoded = decoded_.take();
-            const FilePieces::Piece read = pieces_.Read(index, *bytes);
-            if (options_.pieceRead) options_.pieceRead(index);
-            if (pieces_.TooLong(read)) throw tooLong(options_.longestPiece);
-            done.verdict = read.verdict;
-            done.endsText = read.endsText;
-            done.nulOffset = read.nulOffset;
-            TextEncoding encoding = decodeAs_.load();
-            if (encoding == TextEncoding::Auto) {
-                encoding = read.verdict == Utf8Verdict::Invalid ? TextEncoding::Windows1252
-                                                                : TextEncoding::Utf8;
-            }
-            TextPiece text;
-            text.text = FilePieces::Decode(read, encoding, *decoded, text.widenedBreaks,
-                                           done.firstReplaced);
-            if (text.text.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
-            text.first = index == 0;
-            text.last = read.endsText;
-            if (text.text.empty() && !text.first && !text.last) {
-                // Nothing to render: the numbers go on as they are.
-                done.rendered.after = before.get();
-                after.set_value(done.rendered.after);
-                return done;
-            }
-            rendering = true;
-            done.rendered = renderPiece(text, abbreviations_, starts_, rendering_, before, after, pool_);
-        } catch (...) {
-            if (!rendering) after.set_exception(std::current_exception());
-            throw;
+    /// Reads and decodes piece index, on its thread.
+    PreparedPiece prepare(std::size_t index, unsigned generation) {
+        PreparedPiece prepared;
+        if (generation != generation_.load()) {
+            prepared.skip = true;  // given up
+            return prepared;
         }
-        return done;
+        auto bytes = bytes_.take();
+        auto decoded = decoded_.take();
+        const FilePieces::Piece read = pieces_.Read(index, *bytes);
+        if (options_.pieceRead) options_.pieceRead(index);
+        if (pieces_.TooLong(read)) throw tooLong(options_.longestPiece);
+        prepared.notes.verdict = read.verdict;
+        prepared.notes.endsText = read.endsText;
+        prepared.notes.nulOffset = read.nulOffset;
+        TextEncoding encoding = decodeAs_.load();
+        if (encoding == TextEncoding::Auto) {
+            encoding = read.verdict == Utf8Verdict::Invalid ? TextEncoding::Windows1252
+                                                            : TextEncoding::Utf8;
+        }
+        TextPiece& text = prepared.text;
+        text.text = FilePieces::Decode(read, encoding, *decoded, text.widenedBreaks,
+                                       prepared.notes.firstReplaced);
+        if (text.text.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
+        text.first = index == 0;
+        text.last = read.endsText;
+        prepared.skip = text.text.empty() && !text.first && !text.last;
+        prepared.keep = std::make_shared<std::pair<std::shared_ptr<std::string>, std::shared_ptr<std::string>>>(
+            std::move(bytes), std::move(decoded));
+        return prepared;
     }
 
-    /// The encoding of the text, known from the pieces after index (which holds other bytes
-    /// than ASCII, all UTF-8): those in flight, and the rest read for their verdict alone.
-    TextEncoding settleAfter(std::size_t index) {
-        if (running_.front().done.get().endsText) return TextEncoding::Utf8;
+    /// The encoding of the text, known from the pieces after the first in flight (which holds
+    /// other bytes than ASCII, all UTF-8): those in flight, and the rest read for their
+    /// verdict alone.
+    TextEncoding settleAfter() {
+        if (running_.front().done.get().notes.endsText) return TextEncoding::Utf8;
         for (std::size_t k = 1; k < running_.size(); ++k) {
             try {
-                const FilePieceDone& done = running_[k].done.get();
-                if (done.verdict == Utf8Verdict::Invalid) return TextEncoding::Windows1252;
-                if (done.endsText) return TextEncoding::Utf8;
+                const PieceNotes& notes = running_[k].done.get().notes;
+                if (notes.verdict == Utf8Verdict::Invalid) return TextEncoding::Windows1252;
+                if (notes.endsText) return TextEncoding::Utf8;
             } catch (...) {
                 // Its failure is told when its turn comes, if it lies inside the text.
                 return TextEncoding::Utf8;
             }
         }
-        (void)index;
         // The pieces not read yet, side by side; each stops the ones after it once it is not
         // UTF-8 or ends the text.
-        struct Verdict {
-            Utf8Verdict verdict = Utf8Verdict::Ascii;
-            bool endsText = false;
-            bool skipped = false;
-        };
         std::atomic<std::size_t> stopAt = pieces_.Count();
-        std::vector<Awaited<Verdict>> verdicts;
+        std::vector<Awaited<PieceNotes>> verdicts;
         for (std::size_t k = next_; k < pieces_.Count(); ++k) {
-            verdicts.emplace_back(workers_.submit([this, k, &stopAt] {
-                Verdict verdict;
-                if (k > stopAt.load()) {
-                    verdict.skipped = true;
-                    return verdict;
-                }
+            verdicts.emplace_back(workers_.submitForResult([this, k, &stopAt] {
+                PieceNotes notes;
+                if (k > stopAt.load()) return notes;
                 const std::shared_ptr<std::string> bytes = bytes_.take();
                 const FilePieces::Piece read = pieces_.Read(k, *bytes);
-                verdict.verdict = read.verdict;
-                verdict.endsText = read.endsText;
+                notes.verdict = read.verdict;
+                notes.endsText = read.endsText;
                 if (read.verdict == Utf8Verdict::Invalid || read.endsText) {
                     std::size_t seen = stopAt.load();
                     while (k < seen && !stopAt.compare_exchange_weak(seen, k)) {
                     }
                 }
-                return verdict;
+                return notes;
             }));
         }
-        for (Awaited<Verdict>& awaited : verdicts) awaited.settle();
-        for (Awaited<Verdict>& awaited : verdicts) {
-            const Verdict& verdict = awaited.get();  // a failed read inside the text is told
-            if (verdict.verdict == Utf8Verdict::Invalid) return TextEncoding::Windows1252;
-            if (verdict.endsText) break;
+        for (Awaited<PieceNotes>& awaited : verdicts) awaited.settle();
+        for (Awaited<PieceNotes>& awaited : verdicts) {
+            const PieceNotes& notes = awaited.get();  // a failed read inside the text is told
+            if (notes.verdict == Utf8Verdict::Invalid) return TextEncoding::Windows1252;
+            if (notes.endsText) break;
         }
         return TextEncoding::Utf8;
     }
@@ -819,9 +901,8 @@ private:
     void restartAt(std::size_t index) {
         discardRunning();
         next_ = index;
-        std::promise<Link> start;
-        start.set_value(written_);
-        before_ = start.get_future().share();
+        flow_ = std::make_shared<PieceFlow>(workers_, abbreviations_, starts_, rendering_, pool_,
+                                            written_);
     }
 
     void discardRunning() noexcept {
@@ -840,16 +921,16 @@ private:
     TextBuffers bytes_;    // the pieces' bytes as read
     TextBuffers decoded_;  // and decoded, where they need to be (they grow to what they hold)
     BufferPool pool_;
-    TextEncoding encoding_;                 // Auto until the pieces settle it
-    std::atomic<TextEncoding> decodeAs_;    // what the threads decode in
-    std::atomic<unsigned> generation_{0};   // pieces of an older one are given up
+    TextEncoding encoding_;               // Auto until the pieces settle it
+    std::atomic<TextEncoding> decodeAs_;  // what the threads decode in
+    std::atomic<unsigned> generation_{0};  // pieces of an older one are given up
     bool toldReplaced_ = false;
-    Link written_;                          // after the pieces written
-    std::size_t next_ = 0;                  // the next piece to give a thread
-    std::shared_future<Link> before_;
+    Link written_;                         // after the pieces written
+    std::size_t next_ = 0;                 // the next piece to give a thread
     std::deque<InFlight> running_;
     // Last, so its threads are gone before what they use.
     WorkerPool workers_;
+    std::shared_ptr<PieceFlow> flow_;
 };
 
 }  // namespace

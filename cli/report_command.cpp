@@ -111,15 +111,6 @@ struct Input {
     std::optional<FileToRead> regular;   // a regular file
 };
 
-/// The file's identity as the name finds it now, for a file given by name: replacing the file
-/// by another under its name changes it too.
-std::optional<FileIdentity> identityAt(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    const std::optional<FileIdentity> identity = IdentityOf(fd);
-    ::close(fd);
-    return identity;
-}
 
 /// Reads from fd, open on a regular file, or a stream; the file is read from where fd stands.
 void openRegularOrStream(Input& input, int fd, const struct stat& status,
@@ -150,9 +141,9 @@ void openRegularOrStream(Input& input, int fd, const struct stat& status,
                 encoding == TextEncoding::Auto || mark.encoding == encoding ? mark.length : 0;
             file.encoding = encoding;
             file.failure = failure;
+            // A file given by name is also changed when another takes its name.
             file.unchanged = [fd, identity = *identity, path] {
-                if (IdentityOf(fd) != identity) return false;
-                return !path || identityAt(*path) == identity;
+                return IdentityOf(fd) == identity && (!path || IdentityAt(*path) == identity);
             };
             input.regular = std::move(file);
             return;

@@ -14,9 +14,9 @@
 
 namespace clausemill {
 
-std::optional<FileIdentity> IdentityOf(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) return std::nullopt;
+namespace {
+
+FileIdentity identityIn(const struct stat& status) {
     auto nanoseconds = [](const timespec& time) {
         return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
     };
@@ -24,6 +24,20 @@ std::optional<FileIdentity> IdentityOf(int fd) {
                         static_cast<std::uint64_t>(status.st_ino),
                         static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
                         nanoseconds(status.st_ctim)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return std::nullopt;
+    return identityIn(status);
+}
+
+std::optional<FileIdentity> IdentityAt(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return identityIn(status);
 }
 
 namespace {

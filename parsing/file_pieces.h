@@ -40,8 +40,10 @@ struct FileIdentity {
     std::int64_t changed = 0;   // nanoseconds
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
-/// The identity of an open file; nullopt when it cannot be told (errno is set).
+/// The identity of an open file, or of the file a path names; nullopt when it cannot be told
+/// (errno is set).
 std::optional<FileIdentity> IdentityOf(int fd);
+std::optional<FileIdentity> IdentityAt(const std::string& path);
 
 /// The bytes [begin, end) of fd, all of them: FileChangedError when the file ends before end,
 /// std::system_error (its message beginning with failure) when a read fails.

@@ -114,7 +114,7 @@ TEST_F(FileRenderingTest, EveryFormatIsTheWholeTextsRendering) {
         const Expected expected = renderedWhole(bytes, encoding, format, list);
         ParallelReportOptions options;
         options.pieceBytes = 1 + random() % 97;
-        options.threads = 1 + random() % 3;  // one: the pieces on this thread, one by one
+        options.threads = 1 + static_cast<unsigned>(random() % 3);  // one: on this thread
         options.smallInput = round % 10 == 0 ? SIZE_MAX : 0;  // now and then read whole
         std::optional<std::uint64_t> replaced;
         int told = 0;
