@@ -148,7 +148,7 @@ public:
                     return take(pending.size(), true);
                 }
                 if (pending.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
-            } else if (stream_ && !stream_->Ready()) {
+            } else if (stream_ && !stream_->Ready(kPatienceMilliseconds)) {
                 // Reading on would wait: what can be cut now goes first.
                 if (const std::size_t cut = findLastCut(pending); cut > 0) {
                     paused_ = true;
@@ -164,6 +164,11 @@ public:
     bool paused() const { return paused_; }
 
 private:
+    // How long the input may keep the reader waiting before what it gave so far is written:
+    // long enough that a fast writer on the other side of a pipe never makes it flush (it
+    // would write in small pieces and wait for each), short enough not to be seen.
+    static constexpr int kPatienceMilliseconds = 20;
+
     bool ended() const { return stream_ == nullptr || streamEnded_; }
 
     std::string_view pendingText() const {

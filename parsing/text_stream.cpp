@@ -1,5 +1,6 @@
 #include "parsing/text_stream.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -47,7 +48,13 @@ class DescriptorStream final : public TextStream {
 public:
     DescriptorStream(int fd, std::string failure, Options options)
         : TextStream(options.blockBytes), fd_(fd), failure_(std::move(failure)),
-          options_(options) {}
+          options_(options) {
+#ifdef F_SETPIPE_SZ
+        // A pipe of 1 MiB rather than 64 KiB: fewer turns between the writer and this reader.
+        // Only a wish; a pipe that stays small works the same.
+        ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+#endif
+    }
 
     bool Read(std::string& text, std::vector<std::int64_t>& widened) override {
         const std::size_t before = text.size();
@@ -63,10 +70,10 @@ public:
         return text.size() > before;
     }
 
-    bool Ready() const override {
+    bool Ready(int waitMilliseconds) const override {
         if (ended_ || eof_) return true;
         pollfd waiting{fd_, POLLIN, 0};
-        return ::poll(&waiting, 1, 0) != 0;
+        return ::poll(&waiting, 1, waitMilliseconds) != 0;
     }
 
 private:

@@ -55,9 +55,13 @@ public:
     /// The most input bytes one Read takes (TextStreamOptions::blockBytes; tests make it small).
     void SetBlockBytes(std::size_t bytes) { blockBytes_ = bytes < 1 ? 1 : bytes; }
 
-    /// Whether Read could go on now without waiting for the input (more bytes are there, or
-    /// its end): a reader of a slow pipe writes what it has before it waits.
-    virtual bool Ready() const { return true; }
+    /// Whether Read can go on without waiting for the input (more bytes are there, or its
+    /// end), waiting up to waitMilliseconds for it: a reader of a slow pipe writes what it has
+    /// before it waits longer.
+    virtual bool Ready(int waitMilliseconds) const {
+        (void)waitMilliseconds;
+        return true;
+    }
 
     /// Once the text has ended at a NUL: the NUL's offset in the input.
     std::optional<std::uint64_t> NulOffset() const { return nulOffset_; }
