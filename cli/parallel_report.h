@@ -36,9 +36,9 @@ struct ParallelReportOptions {
     std::size_t smallInput = std::size_t{2} << 20;
     /// Told once, on the writing thread, where the first byte read as U+FFFD is (a byte that
     /// is not UTF-8 where UTF-8 was chosen), as the output reaches it.
-    std::function<void(std::uint64_t offset)> replacedByte;
+    std::function<void(std::uint64_t offset)> replacedByte = {};
     /// For tests: called on a file piece's thread once the piece is read, with its number.
-    std::function<void(std::size_t piece)> pieceRead;
+    std::function<void(std::size_t piece)> pieceRead = {};
 };
 
 /// Raised when a stretch of the text that cannot be cut is longer than a parse can take.

@@ -50,7 +50,7 @@ struct Limits {
 
 // Where the child's standard input and output go.
 struct Streams {
-    std::optional<std::string> input;  // through a pipe, written by a thread; else /dev/null
+    std::optional<std::string> input = std::nullopt;  // through a pipe, written by a thread; else /dev/null
     enum class Output { Pipe, Closed, ReadOnly } output = Output::Pipe;
 };
 
