@@ -181,9 +181,9 @@ read once, by all threads; a pipe is read and reported as it comes, so a text of
 takes about the same memory. A pipe cannot be read twice: in auto, its encoding is chosen on
 the first 1 MiB after its first byte that is not ASCII, and a later byte that is not UTF-8
 is read as U+FFFD, with a warning; --encoding settles it outright.
-Exit status: 0 success, 1 a file could not be read (or the report not written, or a stretch
-of over 2 GiB without a line break cannot be parsed), 2 a usage error (an unknown option, a
-missing value, more than one file).
+Exit status: 0 success, 1 a file could not be read or changed while it was read (or the
+report not written, or a stretch of over 2 GiB without a line break cannot be parsed), 2 a
+usage error (an unknown option, a missing value, more than one file).
 )";
 }
 
