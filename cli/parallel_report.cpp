@@ -522,8 +522,9 @@ private:
             slot.scanned = true;
             ready = link();
         }
-        for (auto& [next, start] : ready) {
-            workers_.submit([flow = shared_from_this(), next, start] { flow->render(*next, start); },
+        for (auto& piece : ready) {
+            workers_.submit([flow = shared_from_this(), next = std::move(piece.first),
+                             start = piece.second] { flow->render(*next, start); },
                             WorkerPool::Ahead);
         }
     }
