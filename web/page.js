@@ -217,6 +217,9 @@ function useAbbreviations(list) {
   state.core.setAbbreviationSource(list.source);
   showAbbreviations();
   changed();
+  const count = state.core.abbreviationCount();
+  $("status").textContent = `Abbreviation list: ${list.source}, ${count} ${count === 1 ? "entry" : "entries"}` +
+                            (state.parsed ? ". Report out of date" : "");
 }
 
 function pick(inputId) {

@@ -23,9 +23,9 @@ class ReportView {
     view.addEventListener("keydown", (event) => this.onKey(event));
   }
 
-  // Up to this many lines, every line is an element; a longer report keeps the lines in sight
-  // and this many on either side.
-  static allLines = 400;
+  // Up to this many lines (a few pages of text), every line is an element; a longer report
+  // keeps the lines in sight and this many on either side.
+  static allLines = 1000;
   static margin = 60;
   // The tallest the list is made: browsers lay out elements only up to some millions of
   // pixels. A longer report maps the scroll range onto its lines.
