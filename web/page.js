@@ -101,6 +101,7 @@ const state = {
   outOfDate: false,   // the input or the list changed since
   inputChanged: false, // the input changed since: the report no longer points into it
   lastMs: 0,
+  msPerChar: 0,       // the last parse's time for a character of its text
   liveTimer: 0,
   parsedName: "",     // the input's name for saved files, as of the parse shown
 };
@@ -139,6 +140,7 @@ function parse() {
     return;
   }
   state.lastMs = performance.now() - began;
+  state.msPerChar = state.lastMs / Math.max(1, (text ?? $("input").value).length);
   state.parsed = true;
   state.outOfDate = false;
   state.inputChanged = false;
@@ -161,11 +163,15 @@ function showStatus() {
   $("status").textContent = text;
 }
 
-function changed() {
+// The input or the list changed. Typing (typed) parses again after a pause, when the text is
+// one the last parse's pace parses in under LIVE_PARSE_LIMIT_MS; loading a file or a list
+// never starts a parse, as in the window.
+function changed({typed = false} = {}) {
   state.outOfDate = state.parsed;
   showStatus();
   clearTimeout(state.liveTimer);
-  if ($("live").checked && state.lastMs < LIVE_PARSE_LIMIT_MS) {
+  const estimate = state.msPerChar * $("input").value.length;
+  if (typed && $("live").checked && estimate < LIVE_PARSE_LIMIT_MS) {
     state.liveTimer = setTimeout(parse, LIVE_PAUSE_MS);
   }
 }
@@ -402,8 +408,9 @@ function showAbbreviations() {
 
 // --- The report: clicks, keys, explanations ------------------------------------------------
 
-// Selects in the input what report line stands for, and keeps it in sight.
-function selectSource(line) {
+// Selects in the input what report line stands for and scrolls it into sight; with
+// toInput, the input takes the focus, where a browser shows its selection.
+function selectSource(line, toInput) {
   const [start, end] = state.core.source(line);
   if (start < 0 || state.inputChanged) return;
   const area = $("input");
@@ -411,7 +418,7 @@ function selectSource(line) {
   area.focus({preventScroll: true});
   area.setSelectionRange(start, start);  // scrolls the start into sight
   area.setSelectionRange(start, end, "forward");
-  if (back && back !== area) back.focus({preventScroll: true});
+  if (!toInput && back && back !== area) back.focus({preventScroll: true});
 }
 
 const tip = {timer: 0, line: -1};
@@ -439,7 +446,13 @@ function wireReport() {
     if (!element) return;
     const line = Number(element.dataset.line);
     state.view.setCursor(line, {announce: false});
-    selectSource(line);
+    selectSource(line, true);
+  });
+  view.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" && state.view.cursor >= 0) {
+      event.preventDefault();
+      selectSource(state.view.cursor, true);
+    }
   });
   view.addEventListener("mousemove", (event) => {
     const element = event.target.closest("[data-line]");
@@ -457,7 +470,7 @@ function wireReport() {
   });
   view.addEventListener("blur", () => { $("explanation").hidden = true; tip.line = -1; });
   state.view.onCursor = (line) => {
-    selectSource(line);
+    selectSource(line, false);
     const element = state.view.elementOf(line);
     if (element) {
       const box = element.getBoundingClientRect();
@@ -622,9 +635,11 @@ function wire() {
   $("input").addEventListener("input", () => {
     input.edited = true;
     state.inputChanged = true;
-    changed();
+    changed({typed: true});
   });
-  $("live").addEventListener("change", () => { if ($("live").checked && state.outOfDate) changed(); });
+  $("live").addEventListener("change", () => {
+    if ($("live").checked && state.outOfDate) changed({typed: true});
+  });
   $("save").addEventListener("click", saveReport);
   $("show-statistics").addEventListener("click", showStatistics);
   $("show-abbreviations").addEventListener("click", () => {
