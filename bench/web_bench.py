@@ -4,7 +4,7 @@ holds), the first find; and the sizes of what a browser downloads. The same text
 clausemill-report is timed in the same run, side by side.
 
 /usr/bin/python3 bench/web_bench.py PAGE_DIR CLAUSEMILL_REPORT [--runs N]
-(PAGE_DIR: build/web from scripts/web, or build/default/web)"""
+(PAGE_DIR: build/web from scripts/web, or build/default/page)"""
 
 import argparse
 import gzip
