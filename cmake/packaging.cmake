@@ -103,7 +103,8 @@ that follow the word in red bold. Periods of known abbreviations such as
 Mr., e.g. and U.S. do not end a sentence.
 
 The command clausemill-report writes the same report to standard output, or
-the parse as JSON Lines, TSV, sentences, HTML, RTF or statistics.")
+the parse as JSON Lines, TSV, sentences, HTML, RTF or statistics. The same
+scanner as a web page, for any browser, is in /usr/share/clausemill/web.")
 clausemill_debian_package(dev libclausemill-dev libdevel
   "English sentence and word splitting - C++ library"
 "Clausemill splits English text into paragraphs, sentences, words and the
