@@ -674,6 +674,13 @@ function wire() {
 }
 
 async function start() {
+  // The module stops for good when it runs out of its 2 GiB of memory (a text near the input's
+  // capacity made of one-letter words, found in): say so rather than fail silently.
+  addEventListener("error", (event) => {
+    if (event.error instanceof WebAssembly.RuntimeError) {
+      say("The page's WebAssembly module has stopped (out of memory?): reload the page.");
+    }
+  });
   state.view = new ReportView($("report-view"), $("report"));
   wire();
   try {
