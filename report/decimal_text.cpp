@@ -1,8 +1,8 @@
 #include "report/decimal_text.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "report/output_text.h"
 
@@ -10,7 +10,8 @@ namespace clausemill {
 
 void AppendTwoDecimals(std::string& out, double value) {
     // value = mantissa x 2^exponent exactly; hundredths = value x 100 rounded, in integers.
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);  // the WebAssembly build's library lacks std::bit_cast
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int exponent = -1074;
