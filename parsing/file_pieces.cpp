@@ -121,7 +121,8 @@ public:
                                                 static_cast<std::size_t>(to - from));
     }
     std::uint8_t kindAt(std::uint64_t at) const {
-        return file_.kinds_[static_cast<unsigned char>(buffer_[at - start_])];
+        const auto offset = static_cast<std::size_t>(at - start_);
+        return file_.kinds_[static_cast<unsigned char>(buffer_[offset])];
     }
 
 private:
