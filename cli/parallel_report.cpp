@@ -57,6 +57,7 @@ struct TextPiece {
     std::vector<std::int64_t> widenedBreaks;  // from the piece's first byte
     bool first = false;
     bool last = false;
+    std::int64_t characters = -1;  // its UTF-8 characters when known (all ASCII: its bytes)
 };
 
 /// The delimiter bytes no list entry holds: a run with one of them lets the text be cut after
@@ -70,6 +71,8 @@ std::array<bool, 256> cutBytesOf(const AbbreviationList& abbreviations) {
     for (int b = 0; b < 256; ++b) cut[b] = !WordChars[b] && !inEntry[b];
     return cut;
 }
+
+FileChangedError changedWhileRead() { return FileChangedError("changed while it was read"); }
 
 TextTooLongError tooLong(std::size_t longestPiece) {
     return TextTooLongError("a stretch of the text that cannot be cut is longer than " +
@@ -143,11 +146,15 @@ public:
                     return take(cut, false);
                 }
                 if (ended()) {
-                    if (pending.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
+                    if (pending.size() > options_.longestPiece) {
+                        throw tooLong(options_.longestPiece);
+                    }
                     done_ = true;
                     return take(pending.size(), true);
                 }
-                if (pending.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
+                if (pending.size() > options_.longestPiece) {
+                    throw tooLong(options_.longestPiece);
+                }
             } else if (stream_ && !stream_->Ready(kPatienceMilliseconds)) {
                 // Reading on would wait: what can be cut now goes first.
                 if (const std::size_t cut = findLastCut(pending); cut > 0) {
@@ -551,8 +558,9 @@ private:
         }
         slot.count = count;
         slot.own = count == 0 ? ParseNumbers{} : NumbersAfter(room[count - 1]);
-        slot.codePoints = CountCodePoints(piece.text) -
-                          static_cast<std::int64_t>(piece.widenedBreaks.size());
+        const std::int64_t characters =
+            piece.characters >= 0 ? piece.characters : CountCodePoints(piece.text);
+        slot.codePoints = characters - static_cast<std::int64_t>(piece.widenedBreaks.size());
     }
 
     /// The pieces, in order, whose start is now known: each scanned, after pieces all scanned.
@@ -579,7 +587,8 @@ private:
     /// starting with those of start.
     static ParseNumbers carried(const Link& start, ParseNumbers own) {
         return own.paragraph == 1
-                   ? ParseNumbers{start.numbers.paragraph, own.sentence + start.numbers.sentence - 1}
+                   ? ParseNumbers{start.numbers.paragraph,
+                                  own.sentence + start.numbers.sentence - 1}
                    : ParseNumbers{own.paragraph + start.numbers.paragraph - 1, own.sentence};
     }
 
@@ -594,7 +603,8 @@ private:
             if (!slot.prepared.skip) {
                 const std::span<WordRecord> records(rendered.records.data(), slot.count);
                 for (WordRecord& record : records) {
-                    const ParseNumbers numbers = carried(start, {record.paragraph, record.sentence});
+                    const ParseNumbers numbers =
+                        carried(start, {record.paragraph, record.sentence});
                     record.paragraph = numbers.paragraph;
                     record.sentence = numbers.sentence;
                 }
@@ -816,7 +826,7 @@ private:
     }
 
     void checkUnchanged() const {
-        if (file_.unchanged && !file_.unchanged()) throw FileChangedError("changed while it was read");
+        if (file_.unchanged && !file_.unchanged()) throw changedWhileRead();
     }
 
     void submit() {
@@ -853,9 +863,12 @@ private:
         if (text.text.size() > options_.longestPiece) throw tooLong(options_.longestPiece);
         text.first = index == 0;
         text.last = read.endsText;
+        if (read.verdict == Utf8Verdict::Ascii) {
+            text.characters = static_cast<std::int64_t>(text.text.size());
+        }
         prepared.skip = text.text.empty() && !text.first && !text.last;
-        prepared.keep = std::make_shared<std::pair<std::shared_ptr<std::string>, std::shared_ptr<std::string>>>(
-            std::move(bytes), std::move(decoded));
+        prepared.keep = std::make_shared<std::array<std::shared_ptr<std::string>, 2>>(
+            std::array{std::move(bytes), std::move(decoded)});
         return prepared;
     }
 
@@ -966,7 +979,7 @@ FileRendering WriteFileRendering(const FileToRead& file, const AbbreviationList&
     if (threads == 1 && small) {
         // Read whole, checked, and rendered on this thread as it is scanned.
         std::string bytes = ReadFileRange(file.fd, file.begin, file.end, file.failure);
-        if (file.unchanged && !file.unchanged()) throw FileChangedError("changed while it was read");
+        if (file.unchanged && !file.unchanged()) throw changedWhileRead();
         DecodedText text = DecodeText(std::move(bytes), {file.encoding, true});
         if (text.firstReplaced && options.replacedByte) options.replacedByte(*text.firstReplaced);
         options.threads = 1;

@@ -124,7 +124,8 @@ void openRegularOrStream(Input& input, int fd, const struct stat& status,
         const auto begin = static_cast<std::uint64_t>(at > 0 ? at : 0);
         const auto end = static_cast<std::uint64_t>(status.st_size);
         char head[3] = {};
-        const ssize_t got = begin < end ? ::pread(fd, head, sizeof head, static_cast<off_t>(begin)) : 0;
+        const ssize_t got =
+            begin < end ? ::pread(fd, head, sizeof head, static_cast<off_t>(begin)) : 0;
         const ByteOrderMark mark =
             ByteOrderMarkOf(std::string_view(head, got > 0 ? static_cast<std::size_t>(got) : 0));
         const bool utf16Mark = mark.encoding == TextEncoding::Utf16LittleEndian ||

@@ -43,7 +43,8 @@ std::optional<FileIdentity> IdentityAt(const std::string& path) {
 namespace {
 
 // Reads count bytes at offset into out.
-void readFully(int fd, char* out, std::size_t count, std::uint64_t offset, const std::string& failure) {
+void readFully(int fd, char* out, std::size_t count, std::uint64_t offset,
+               const std::string& failure) {
     std::size_t got = 0;
     while (got < count) {
         const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
@@ -129,7 +130,8 @@ private:
     std::uint64_t loadedEnd() const { return start_ + buffer_.size(); }
     // Reads grow as a search goes on: a line's worth first, then more each time.
     std::size_t nextRead() {
-        const std::size_t size = reads_ < 8 ? std::size_t{64} << 10 << reads_ : std::size_t{16} << 20;
+        const std::size_t size =
+            reads_ < 8 ? std::size_t{64} << 10 << reads_ : std::size_t{16} << 20;
         ++reads_;
         return size;
     }
@@ -159,7 +161,8 @@ FilePieces::FilePieces(int fd, std::uint64_t begin, std::uint64_t end, std::size
     : fd_(fd), begin_(begin), end_(std::max(begin, end)), markLength_(markLength),
       // A piece holds its share and the stretch up to the next cut: half the longest piece at
       // most, so a text whose stretches all fit is never refused for its pieces' size.
-      pieceBytes_(std::clamp<std::size_t>(pieceBytes, 1, std::max<std::size_t>(longestPiece / 2, 1))),
+      pieceBytes_(std::clamp<std::size_t>(pieceBytes, 1,
+                                          std::max<std::size_t>(longestPiece / 2, 1))),
       longestPiece_(longestPiece), failure_(std::move(failure)) {
     kinds_[0] = Nul;
     for (int b = 1; b < 256; ++b) {
@@ -168,7 +171,8 @@ FilePieces::FilePieces(int fd, std::uint64_t begin, std::uint64_t end, std::size
         else if (b > 0 && b < 0x80 && cutBytes[b]) kinds_[b] = Cut;
     }
     const std::uint64_t size = end_ - begin_;
-    count_ = static_cast<std::size_t>(std::max<std::uint64_t>(1, (size + pieceBytes_ - 1) / pieceBytes_));
+    count_ = static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, (size + pieceBytes_ - 1) / pieceBytes_));
 }
 
 std::uint64_t FilePieces::startOf(std::size_t index) const {
@@ -210,14 +214,17 @@ FilePieces::Piece FilePieces::Read(std::size_t index, std::string& buffer) const
     window.load(loaded);
     std::uint64_t to = end_;
     bool atNul = false;
-    if (const std::size_t nul = window.bytes(from, loaded).find('\0'); nul != std::string_view::npos) {
+    if (const std::size_t nul = window.bytes(from, loaded).find('\0');
+        nul != std::string_view::npos) {
         to = from + nul;
         atNul = true;
     } else if (next < end_) {
         const std::uint64_t limit =
             std::min(end_, from + static_cast<std::uint64_t>(longestPiece_) + 1);
         to = window.find(loaded, limit, Cut | Nul, true);
-        if (to < limit && window.kindAt(to) == Cut) to = window.find(to + 1, limit, Word | Nul, true);
+        if (to < limit && window.kindAt(to) == Cut) {
+            to = window.find(to + 1, limit, Word | Nul, true);
+        }
         atNul = to < limit && window.kindAt(to) == Nul;
     }
     window.load(to);
@@ -226,7 +233,9 @@ FilePieces::Piece FilePieces::Read(std::size_t index, std::string& buffer) const
     piece.to = to;
     if (atNul) piece.nulOffset = to;
     piece.endsText = piece.nulOffset || piece.to == end_;
-    piece.verdict = Utf8VerdictOf(piece.bytes);
+    const ByteCensus census = CensusOf(piece.bytes);
+    piece.verdict = census.verdict;
+    piece.loneLineBreaks = census.loneLineBreaks;
     return piece;
 }
 
@@ -239,7 +248,7 @@ std::string_view FilePieces::Decode(const Piece& piece, TextEncoding encoding,
     const bool asItStands = piece.verdict == Utf8Verdict::Ascii ||
                             (encoding == TextEncoding::Utf8 && piece.verdict == Utf8Verdict::Utf8);
     if (asItStands) {
-        if (CountLoneLineBreaks(piece.bytes) == 0) return piece.bytes;
+        if (piece.loneLineBreaks == 0) return piece.bytes;
         CrLfWriter lineBreaks;
         lineBreaks.Put(piece.bytes, scratch, &widened);
         lineBreaks.Finish(scratch, &widened);

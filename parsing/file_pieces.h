@@ -47,7 +47,8 @@ std::optional<FileIdentity> IdentityAt(const std::string& path);
 
 /// The bytes [begin, end) of fd, all of them: FileChangedError when the file ends before end,
 /// std::system_error (its message beginning with failure) when a read fails.
-std::string ReadFileRange(int fd, std::uint64_t begin, std::uint64_t end, const std::string& failure);
+std::string ReadFileRange(int fd, std::uint64_t begin, std::uint64_t end,
+                          const std::string& failure);
 
 class FilePieces {
 public:
@@ -68,6 +69,7 @@ public:
         bool endsText = false;   // it ends at the file's end or at a NUL
         std::optional<std::uint64_t> nulOffset;  // the NUL the text ends at
         Utf8Verdict verdict = Utf8Verdict::Ascii;
+        std::size_t loneLineBreaks = 0;  // line breaks of its bytes that are not CR LF
     };
 
     /// Reads piece index (from any thread) into buffer, which it reuses. Throws

@@ -214,7 +214,10 @@ void CrLfWriter::putWidened(std::string& out, std::vector<std::int64_t>* widened
     written_ += 2;
 }
 
-std::size_t CountLoneLineBreaks(std::string_view text) {
+namespace {
+
+// The line breaks of text that are not CR LF, and (in ascii) whether every byte is ASCII.
+std::size_t countLoneLineBreaks(std::string_view text, bool* ascii) {
     const unsigned char* p = bytesOf(text);
     const std::size_t n = text.size();
     auto loneAt = [p, n](std::size_t i) -> std::size_t {
@@ -224,15 +227,19 @@ std::size_t CountLoneLineBreaks(std::string_view text) {
     };
     std::size_t count = 0;
     std::size_t i = 0;
+    unsigned char seen = 0;  // every byte or-ed
 #if defined(__SSE2__)
     // Byte i is compared with the bytes before and after it through loads at i - 1 and i + 1,
     // so the loop covers 1 .. n - 2 and the two ends are counted one by one.
     if (n >= 18) {
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
+        __m128i all = _mm_setzero_si128();
         count += loneAt(0);
+        seen |= p[0];
         for (i = 1; i + 17 <= n; i += 16) {
             const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            all = _mm_or_si128(all, here);
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
             const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
             const __m128i loneLf =
@@ -246,10 +253,27 @@ std::size_t CountLoneLineBreaks(std::string_view text) {
                 ++count;
             }
         }
+        if (_mm_movemask_epi8(all) != 0) seen |= 0x80;
     }
 #endif
-    for (; i < n; ++i) count += loneAt(i);
+    for (; i < n; ++i) {
+        count += loneAt(i);
+        seen |= p[i];
+    }
+    if (ascii) *ascii = seen < 0x80;
     return count;
+}
+
+}  // namespace
+
+std::size_t CountLoneLineBreaks(std::string_view text) { return countLoneLineBreaks(text, nullptr); }
+
+ByteCensus CensusOf(std::string_view bytes) {
+    bool ascii = true;
+    ByteCensus census;
+    census.loneLineBreaks = countLoneLineBreaks(bytes, &ascii);
+    census.verdict = ascii ? Utf8Verdict::Ascii : Utf8VerdictOf(bytes);
+    return census;
 }
 
 std::string NormalizeLineBreaks(std::string_view text) {
@@ -385,8 +409,9 @@ void TextDecoder::decodeUtf8(std::string_view bytes, std::string& decoded) {
             const int length = Utf8SequenceStart(p + i, n - i);
             if (length == Utf8NeedsMore) break;
             if (length > 0) {
-                decoded.append(reinterpret_cast<const char*>(p + i), static_cast<std::size_t>(length));
-                i += static_cast<std::size_t>(length);
+                const auto whole = static_cast<std::size_t>(length);
+                decoded.append(reinterpret_cast<const char*>(p + i), whole);
+                i += whole;
             } else {
                 replaced(base + i);
                 AppendUtf8(decoded, kReplacement);
@@ -401,7 +426,8 @@ void TextDecoder::decodeUtf8(std::string_view bytes, std::string& decoded) {
         // The begun sequence with the next few bytes: enough to finish or break it.
         std::string joined = pendingUtf8_;
         joined.append(bytes.substr(0, 3));
-        const std::size_t stop = run(bytesOf(joined), joined.size(), pendingUtf8_.size(), pendingAt_);
+        const std::size_t stop =
+            run(bytesOf(joined), joined.size(), pendingUtf8_.size(), pendingAt_);
         if (stop < pendingUtf8_.size()) {
             // Still cut short: all of bytes joins the wait.
             pendingUtf8_ = joined.substr(stop);

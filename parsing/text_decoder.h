@@ -181,4 +181,12 @@ std::vector<std::int64_t> WidenedLineBreaks(std::string_view text);
 /// reads it).
 std::size_t CountLoneLineBreaks(std::string_view text);
 
+/// What bytes hold, for a reader that must know both: their verdict on UTF-8 and how many of
+/// their line breaks are not CR LF. One pass where the bytes are all ASCII, as in most texts.
+struct ByteCensus {
+    Utf8Verdict verdict = Utf8Verdict::Ascii;
+    std::size_t loneLineBreaks = 0;
+};
+ByteCensus CensusOf(std::string_view bytes);
+
 }  // namespace clausemill
