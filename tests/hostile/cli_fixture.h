@@ -98,6 +98,10 @@ protected:
             arguments.insert(arguments.begin(), {"/bin/sh", "-c", script});
         }
         if (limits.processes != 0) {
+#if defined(__SANITIZE_ADDRESS__)
+            // The leak check at exit needs a thread of its own, which the limit refuses.
+            arguments.insert(arguments.begin(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
             const std::string count = std::to_string(limits.processes);
             arguments.insert(arguments.begin(),
                              {"/usr/bin/prlimit", "--nproc=" + count + ":" + count, "--"});

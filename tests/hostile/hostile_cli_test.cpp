@@ -201,6 +201,10 @@ TEST_F(HostileCliTest, ResourceLimitsGiveTheSameOutput) {
     for (const char* format : {"--format=report", "--format=jsonl"}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " " + format);
+#if defined(__SANITIZE_ADDRESS__)
+            // The address sanitizer needs far more address space than the limit leaves.
+            if (row.limits.addressSpaceKiB != 0) continue;
+#endif
             const Result unlimited = run({format, row.file.string()});
             ASSERT_EQ(unlimited.exitCode, 0) << unlimited.err;
             const Result limited = run({format, row.file.string()}, row.limits);
