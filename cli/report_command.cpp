@@ -109,8 +109,8 @@ struct Input {
     std::unique_ptr<OpenFile> file;      // the descriptor the input owns, if any
     std::unique_ptr<TextStream> stream;  // a stream
     std::optional<FileToRead> regular;   // a regular file
+    std::optional<std::uint64_t> bytes;  // of a regular file read as a stream (UTF-16)
 };
-
 
 /// Reads from fd, open on a regular file, or a stream; the file is read from where fd stands.
 void openRegularOrStream(Input& input, int fd, const struct stat& status,
@@ -153,6 +153,10 @@ void openRegularOrStream(Input& input, int fd, const struct stat& status,
     TextStreamOptions options;
     options.encoding = encoding;
     input.stream = TextStream::OpenDescriptor(fd, failure, options);
+    if (S_ISREG(status.st_mode) && status.st_size > 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        input.bytes = static_cast<std::uint64_t>(status.st_size - std::max<off_t>(at, 0));
+    }
 }
 
 /// A file, a FIFO, a device or /dev/stdin: anything that reads as a stream but a directory.
@@ -182,7 +186,7 @@ Input openInput(const CommandLine& command) {
                             "Cannot read standard input");
         return input;
     }
-    if (!command.inputFile) return {"sample text", nullptr, nullptr, std::nullopt};
+    if (!command.inputFile) return {"sample text", nullptr, nullptr, std::nullopt, std::nullopt};
     return openInputFile(*command.inputFile, command.encoding);
 }
 
@@ -290,7 +294,10 @@ int writeReport(const CommandLine& command) {
                 }
             } else if (input.stream) {
                 WriteStreamedRendering(*input.stream, abbreviations.list, *rendering, sink, pieces);
-                if (input.stream->NulOffset()) noteTextEnd(input, *input.stream->NulOffset(), {});
+                if (const std::optional<std::uint64_t> nul = input.stream->NulOffset()) {
+                    noteTextEnd(input, *nul,
+                                input.bytes ? std::optional(*input.bytes - *nul) : std::nullopt);
+                }
             } else {
                 WriteParallelRendering(SampleText(), abbreviations.list, *rendering, {}, sink,
                                        pieces);
