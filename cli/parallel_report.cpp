@@ -975,7 +975,14 @@ FileRendering WriteFileRendering(const FileToRead& file, const AbbreviationList&
     const std::uint64_t size = file.end > file.begin ? file.end - file.begin : 0;
     const bool small = size < options.smallInput;
     unsigned threads = options.threads;
-    if (threads == 0) threads = small ? 1 : defaultThreads();
+    if (threads == 0) {
+        // A thread a mebibyte: each thread's first pieces land on fresh memory, which costs
+        // more than a few pieces of work, so a file of some MiB is done faster by fewer.
+        const std::uint64_t perMebibyte = size >> 20;
+        threads = small ? 1
+                        : static_cast<unsigned>(
+                              std::clamp<std::uint64_t>(perMebibyte, 1, defaultThreads()));
+    }
     if (threads == 1 && small) {
         // Read whole, checked, and rendered on this thread as it is scanned.
         std::string bytes = ReadFileRange(file.fd, file.begin, file.end, file.failure);

@@ -27,8 +27,8 @@ class TextStream;
 struct ParallelReportOptions {
     /// Pieces are at least this long where the text allows; a shorter text is one piece.
     std::size_t pieceBytes = std::size_t{512} << 10;
-    /// Threads at once; 0 takes the cores this process may use, and one thread for an input
-    /// too small for more to pay; 1 parses on this thread.
+    /// Threads at once; 0 takes the cores this process may use, for a file at most one a MiB,
+    /// and one thread for an input too small for more to pay; 1 parses on this thread.
     unsigned threads = 0;
     /// The longest piece a parse can take (its scan position is 32-bit); tests make it small.
     std::size_t longestPiece = 0x7FFF'FFFF;
