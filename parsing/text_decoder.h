@@ -74,6 +74,10 @@ public:
     void Put(std::string_view text, std::string& out, std::vector<std::int64_t>* widened);
     /// The input's end: a CR still waiting is a lone one.
     void Finish(std::string& out, std::vector<std::int64_t>* widened);
+    /// Counts text the caller put in place itself, which holds only CR LF line breaks and does
+    /// not end in CR; only while no CR waits.
+    void Passed(std::size_t bytes) { written_ += static_cast<std::int64_t>(bytes); }
+    bool Waiting() const { return pendingCr_; }
     std::int64_t Written() const { return written_; }
 
 private:

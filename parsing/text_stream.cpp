@@ -59,6 +59,9 @@ public:
     bool Read(std::string& text, std::vector<std::int64_t>& widened) override {
         const std::size_t before = text.size();
         while (!ended_ && text.size() == before) {
+            if (begun_ && !decoder_ && !holding_ && !asciiBreaks_.Waiting() && readInPlace(text)) {
+                continue;
+            }
             std::string_view block = readBlock();
             if (!begun_) block = begin(block);
             if (block.empty() && eof_) {
@@ -77,8 +80,58 @@ public:
     }
 
 private:
+    /// While the text is ASCII, the common case: reads the next bytes straight onto the end
+    /// of text and keeps them there when they are as the parse reads them (ASCII, no NUL,
+    /// every line break CR LF, no CR at the end). Otherwise they go back to the buffer for the
+    /// way every block goes; returns false then.
+    bool readInPlace(std::string& text) {
+        const std::size_t old = text.size();
+        const std::size_t got = readInto(text, old);
+        const std::string_view fresh = std::string_view(text).substr(old);
+        const ByteCensus census = CensusOf(fresh);
+        if (got > 0 && census.verdict == Utf8Verdict::Ascii && census.loneLineBreaks == 0 &&
+            fresh.find('\0') == std::string_view::npos) {
+            asciiBreaks_.Passed(got);
+            return true;
+        }
+        buffer_.assign(fresh);
+        text.resize(old);
+        pendingBlock_ = true;
+        return false;
+    }
+
+    /// Reads once onto the end of text (at size old), at most blockBytes_; returns how many.
+    std::size_t readInto(std::string& text, std::size_t old) {
+        ssize_t got = -1;
+        int error = 0;
+        auto readOnce = [&](char* data) {
+            do {
+                got = ::read(fd_, data + old, blockBytes_);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) error = errno;
+            return old + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+        };
+#ifdef __cpp_lib_string_resize_and_overwrite
+        // Straight into the string, without first filling it with zeros.
+        text.resize_and_overwrite(old + blockBytes_,
+                                  [&](char* data, std::size_t) { return readOnce(data); });
+#else
+        text.resize(old + blockBytes_);
+        text.resize(readOnce(text.data()));
+#endif
+        if (got < 0) throw std::system_error(error, std::generic_category(), failure_);
+        blockOffset_ = offset_;
+        offset_ += static_cast<std::uint64_t>(got);
+        eof_ = got == 0;
+        return static_cast<std::size_t>(got);
+    }
+
     /// The next bytes the descriptor gives (empty at its end), at blockOffset_.
     std::string_view readBlock() {
+        if (pendingBlock_) {  // read in place, and given back
+            pendingBlock_ = false;
+            return buffer_;
+        }
         buffer_.resize(blockBytes_);
         while (true) {
             const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
@@ -204,6 +257,7 @@ private:
     std::uint64_t blockOffset_ = 0;  // of the block being fed
     bool begun_ = false;
     bool eof_ = false;
+    bool pendingBlock_ = false;  // buffer_ holds the block read in place and not kept there
     bool ended_ = false;
     std::optional<TextDecoder> decoder_;  // once the encoding is known
     CrLfWriter asciiBreaks_;              // the ASCII before it is
