@@ -59,9 +59,8 @@ public:
     bool Read(std::string& text, std::vector<std::int64_t>& widened) override {
         const std::size_t before = text.size();
         while (!ended_ && text.size() == before) {
-            if (begun_ && !decoder_ && !holding_ && !asciiBreaks_.Waiting() && readInPlace(text)) {
-                continue;
-            }
+            const bool plain = begun_ && !decoder_ && !holding_ && !asciiBreaks_.Waiting();
+            if (plain && readInPlace(text)) continue;
             std::string_view block = readBlock();
             if (!begun_) block = begin(block);
             if (block.empty() && eof_) {
@@ -100,7 +99,8 @@ private:
         return false;
     }
 
-    /// Reads once onto the end of text (at size old), at most blockBytes_; returns how many.
+    /// Reads once onto the end of text (at size old), at most blockBytes_, the block at
+    /// blockOffset_; returns how many bytes came (0 at the end).
     std::size_t readInto(std::string& text, std::size_t old) {
         ssize_t got = -1;
         int error = 0;
@@ -132,17 +132,9 @@ private:
             pendingBlock_ = false;
             return buffer_;
         }
-        buffer_.resize(blockBytes_);
-        while (true) {
-            const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-            if (got >= 0) {
-                blockOffset_ = offset_;
-                offset_ += static_cast<std::uint64_t>(got);
-                eof_ = got == 0;
-                return std::string_view(buffer_.data(), static_cast<std::size_t>(got));
-            }
-            if (errno != EINTR) throw std::system_error(errno, std::generic_category(), failure_);
-        }
+        buffer_.clear();
+        readInto(buffer_, 0);
+        return buffer_;
     }
 
     /// Reads on until the first bytes tell whether a byte-order mark begins the input, and
