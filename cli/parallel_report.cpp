@@ -891,6 +891,13 @@ private:
         // UTF-8 or ends the text.
         std::atomic<std::size_t> stopAt = pieces_.Count();
         std::vector<Awaited<PieceNotes>> verdicts;
+        // The tasks use stopAt: whatever happens, they are done before it goes.
+        struct SettleAll {
+            std::vector<Awaited<PieceNotes>>& tasks;
+            ~SettleAll() {
+                for (Awaited<PieceNotes>& task : tasks) task.settle();
+            }
+        } settleAll{verdicts};
         for (std::size_t k = next_; k < pieces_.Count(); ++k) {
             verdicts.emplace_back(workers_.submitForResult([this, k, &stopAt] {
                 PieceNotes notes;
@@ -907,7 +914,7 @@ private:
                 return notes;
             }));
         }
-        for (Awaited<PieceNotes>& awaited : verdicts) awaited.settle();
+        for (Awaited<PieceNotes>& awaited : verdicts) awaited.settle();  // all read, side by side
         for (Awaited<PieceNotes>& awaited : verdicts) {
             const PieceNotes& notes = awaited.get();  // a failed read inside the text is told
             if (notes.verdict == Utf8Verdict::Invalid) return TextEncoding::Windows1252;
