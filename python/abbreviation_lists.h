@@ -1,0 +1,34 @@
+#pragma once
+// The module's abbreviation lists: the AbbreviationList type, and the list a call was given.
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parsing/abbreviation_list.h"
+#include "report/record_scanner.h"
+
+namespace clausemill::python {
+
+namespace py = pybind11;
+
+/// An abbreviation list as Python holds it: the entries in the order given (what a pickle
+/// keeps, since sorting them again gives the very same order), the sorted list the parse
+/// reads, and the filter of entry starts every parse with it shares.
+struct Abbreviations {
+    std::vector<std::string> given;
+    AbbreviationList sorted;
+    std::shared_ptr<const AbbreviationStarts> starts;
+    std::optional<std::string> source;  // "built-in", the file read, or none
+
+    void assign(std::vector<std::string> entries);
+};
+
+/// The list a call was given: None for the built-in entries, an AbbreviationList, or any
+/// iterable of str.
+std::shared_ptr<Abbreviations> abbreviationsOf(const py::handle& value);
+
+}  // namespace clausemill::python
