@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <condition_variable>
@@ -19,8 +18,8 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
-#include "parsing/char_classes.h"
 #include "parsing/text_stream.h"
+#include "report/piece_cuts.h"
 #include "report/record_scanner.h"
 #include "report/report_text.h"
 
@@ -55,18 +54,6 @@ struct TextPiece {
     bool last = false;
 };
 
-/// The delimiter bytes no list entry holds: a run with one of them lets the text be cut after
-/// it, as no entry can match across it.
-std::array<bool, 256> cutBytesOf(const AbbreviationList& abbreviations) {
-    std::array<bool, 256> inEntry{};
-    for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
-        for (const char c : abbreviations[k]) inEntry[static_cast<unsigned char>(c)] = true;
-    }
-    std::array<bool, 256> cut{};
-    for (int b = 0; b < 256; ++b) cut[b] = !WordChars[b] && !inEntry[b];
-    return cut;
-}
-
 /// Cuts a text, in memory or read as it comes, into pieces that can be parsed alone: each
 /// ends at a word byte after a run that holds a cut byte, at least pieceBytes after its start
 /// where the text allows.
@@ -74,12 +61,12 @@ class PieceCutter {
 public:
     PieceCutter(std::string_view text, std::span<const std::int64_t> widenedBreaks,
                 const AbbreviationList& abbreviations, const ParallelReportOptions& options)
-        : cutBytes_(cutBytesOf(abbreviations)), options_(options), whole_(text),
+        : cuts_(abbreviations), options_(options), whole_(text),
           wholeBreaks_(widenedBreaks) {}
 
     PieceCutter(TextStream& stream, const AbbreviationList& abbreviations,
                 const ParallelReportOptions& options)
-        : cutBytes_(cutBytesOf(abbreviations)), options_(options), stream_(&stream),
+        : cuts_(abbreviations), options_(options), stream_(&stream),
           buffer_(takeBuffer()) {}
 
     /// The next piece, or nullopt after the last. A text with no byte is one empty piece.
@@ -89,7 +76,7 @@ public:
         while (true) {
             const std::string_view pending = pendingText();
             if (pending.size() > wanted || ended()) {
-                const std::size_t cut = findCut(pending, wanted);
+                const std::size_t cut = cuts_.Find(pending, wanted, searchFrom_);
                 if (cut != std::string_view::npos && cut <= options_.longestPiece) {
                     return take(cut, false);
                 }
@@ -110,22 +97,6 @@ private:
     std::string_view pendingText() const {
         if (!stream_) return whole_.substr(static_cast<std::size_t>(pendingFrom_));
         return std::string_view(*buffer_).substr(offset_);
-    }
-
-    /// The first cut at or after from: the word byte that ends a run holding a cut byte. npos
-    /// when pending holds none yet; the next search goes on from where this one stopped.
-    std::size_t findCut(std::string_view pending, std::size_t from) {
-        std::size_t at = std::max(from, searchFrom_);
-        while (at < pending.size() && !cutBytes_[static_cast<unsigned char>(pending[at])]) ++at;
-        std::size_t word = at;
-        while (word < pending.size() && !isWordByte(pending[word])) ++word;
-        if (word < pending.size()) {
-            searchFrom_ = 0;
-            return word;
-        }
-        // The run goes on past what is read: look again from its cut byte.
-        searchFrom_ = at;
-        return std::string_view::npos;
     }
 
     TextPiece take(std::size_t length, bool last) {
@@ -203,7 +174,7 @@ private:
                                 " bytes, the most one parse can take");
     }
 
-    std::array<bool, 256> cutBytes_;
+    PieceCuts cuts_;
     ParallelReportOptions options_;
     // A text in memory.
     std::string_view whole_;
