@@ -1,5 +1,6 @@
 #include "python/abbreviation_lists.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -58,6 +59,20 @@ std::shared_ptr<Abbreviations> abbreviationsFromFile(const py::object& path) {
     return list;
 }
 
+/// The list an AbbreviationList object holds. One made by AbbreviationList.__new__ alone, or by
+/// a pickle that names the class without its state, holds none; pybind11 would hand out
+/// uninitialised memory for it, so it is refused here, and every use of a list comes here.
+std::shared_ptr<Abbreviations> heldList(const py::handle& object) {
+    auto* const instance = reinterpret_cast<py::detail::instance*>(object.ptr());
+    const py::detail::value_and_holder held = instance->get_value_and_holder(
+        py::detail::get_type_info(typeid(Abbreviations)), false);
+    if (!held || !held.holder_constructed()) {
+        throw py::type_error("this AbbreviationList holds no list: it was made by __new__ "
+                             "alone, not by AbbreviationList(entries) or from_file");
+    }
+    return held.holder<std::shared_ptr<Abbreviations>>();
+}
+
 }  // namespace
 
 void Abbreviations::assign(std::vector<std::string> entries) {
@@ -66,11 +81,15 @@ void Abbreviations::assign(std::vector<std::string> entries) {
     for (const std::string& entry : given) sorted.Append(entry);
     sorted.Sort();
     starts = std::make_shared<const AbbreviationStarts>(sorted);
+    cuts = std::make_shared<const PieceCuts>(sorted);
+    breaksLines = std::any_of(given.begin(), given.end(), [](const std::string& entry) {
+        return entry.find_first_of("\r\n") != std::string::npos;
+    });
 }
 
 std::shared_ptr<Abbreviations> abbreviationsOf(const py::handle& value) {
     if (value.is_none()) return builtInAbbreviations();
-    if (py::isinstance<Abbreviations>(value)) return value.cast<std::shared_ptr<Abbreviations>>();
+    if (py::isinstance<Abbreviations>(value)) return heldList(value);
     auto list = std::make_shared<Abbreviations>();
     list->assign(entriesOf(value));
     return list;
@@ -92,7 +111,7 @@ void AddAbbreviationLists(py::module_& module) {
     abbreviationList
         .def(py::init([](const py::object& entries) {
                  auto list = std::make_shared<Abbreviations>();
-                 if (!entries.is_none()) list->assign(entriesOf(entries));
+                 list->assign(entries.is_none() ? std::vector<std::string>() : entriesOf(entries));
                  return list;
              }),
              py::arg("entries") = py::none(),
@@ -102,20 +121,23 @@ void AddAbbreviationLists(py::module_& module) {
                     "raises FileOpenError (an OSError) when it cannot be read.")
         .def_property_readonly(
             "source",
-            [](const Abbreviations& list) -> py::object {
-                return list.source ? py::object(strOf(*list.source)) : py::none();
+            [](const py::object& self) -> py::object {
+                const std::shared_ptr<Abbreviations> list = heldList(self);
+                return list->source ? py::object(strOf(*list->source)) : py::none();
             },
             "'built-in', the file read, or None for entries given.")
-        .def("__len__", [](const Abbreviations& list) { return list.sorted.Count(); })
+        .def("__len__", [](const py::object& self) { return heldList(self)->sorted.Count(); })
         .def("__getitem__",
-             [](const Abbreviations& list, std::int64_t index) {
+             [](const py::object& self, std::int64_t index) {
+                 const Abbreviations& list = *heldList(self);
                  const std::int64_t count = list.sorted.Count();
                  if (index < 0) index += count;
                  if (index < 0 || index >= count) throw py::index_error("entry index out of range");
                  return strOf(list.sorted[static_cast<std::int32_t>(index)]);
              })
         .def("__contains__",
-             [](const Abbreviations& list, const py::object& entry) {
+             [](const py::object& self, const py::object& entry) {
+                 const Abbreviations& list = *heldList(self);
                  if (!PyUnicode_Check(entry.ptr())) return false;
                  // Find compares without case; the resolver matches with case.
                  const std::string key = utf8Of(entry.ptr());
@@ -132,11 +154,12 @@ void AddAbbreviationLists(py::module_& module) {
                  return false;
              })
         .def("__eq__",
-             [](const Abbreviations& list, const py::object& other) -> py::object {
+             [](const py::object& self, const py::object& other) -> py::object {
                  if (!py::isinstance<Abbreviations>(other)) {
                      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
                  }
-                 const auto& that = other.cast<const Abbreviations&>();
+                 const Abbreviations& list = *heldList(self);
+                 const Abbreviations& that = *heldList(other);
                  if (that.sorted.Count() != list.sorted.Count()) return py::bool_(false);
                  for (std::int32_t k = 0; k < list.sorted.Count(); ++k) {
                      if (list.sorted[k] != that.sorted[k]) return py::bool_(false);
@@ -144,7 +167,8 @@ void AddAbbreviationLists(py::module_& module) {
                  return py::bool_(true);
              })
         .def("__repr__",
-             [](const Abbreviations& list) {
+             [](const py::object& self) {
+                 const Abbreviations& list = *heldList(self);
                  py::list entries;
                  for (std::int32_t k = 0; k < list.sorted.Count(); ++k) {
                      entries.append(strOf(list.sorted[k]));
@@ -152,7 +176,8 @@ void AddAbbreviationLists(py::module_& module) {
                  return "AbbreviationList(" + py::repr(entries).cast<std::string>() + ")";
              })
         .def(py::pickle(
-            [](const Abbreviations& list) {
+            [](const py::object& self) {
+                const Abbreviations& list = *heldList(self);
                 py::list given;
                 for (const std::string& entry : list.given) given.append(strOf(entry));
                 return py::make_tuple(given, list.source ? py::object(strOf(*list.source))

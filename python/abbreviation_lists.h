@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
+#include "report/piece_cuts.h"
 #include "report/record_scanner.h"
 
 namespace clausemill::python {
@@ -17,11 +18,14 @@ namespace py = pybind11;
 
 /// An abbreviation list as Python holds it: the entries in the order given (what a pickle
 /// keeps, since sorting them again gives the very same order), the sorted list the parse
-/// reads, and the filter of entry starts every parse with it shares.
+/// reads, and what every parse with it shares: the filter of entry starts, where a text may be
+/// cut, whether an entry holds a line break.
 struct Abbreviations {
     std::vector<std::string> given;
     AbbreviationList sorted;
     std::shared_ptr<const AbbreviationStarts> starts;
+    std::shared_ptr<const PieceCuts> cuts;
+    bool breaksLines = false;
     std::optional<std::string> source;  // "built-in", the file read, or none
 
     void assign(std::vector<std::string> entries);

@@ -10,6 +10,7 @@
 
 #include "parsing/text_file.h"
 #include "python/module_parts.h"
+#include "python/text_argument.h"
 
 namespace py = pybind11;
 
@@ -37,4 +38,10 @@ PYBIND11_MODULE(_clausemill, module) {
     python::AddAbbreviationLists(module);
     python::AddWordRecords(module);
     python::AddTextCalls(module);
+    python::AddPipe(module);
+
+    // For the module's tests only: small windows and pieces make every case cross their bounds.
+    module.def("_set_walk_sizes", [](std::size_t windowUnits, std::size_t pieceBytes) {
+        python::SetWalkSizes({windowUnits, pieceBytes});
+    });
 }

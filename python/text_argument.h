@@ -1,15 +1,17 @@
 #pragma once
-// The text a call of the module is given, made ready for the parse.
+// The text a call of the module is given, read a window at a time as the parse reads it.
 //
-// A text from Python is a str (any characters, lone surrogates included) or bytes (decoded as a
-// text file is). The parse needs CR LF line breaks, so a lone LF or CR is widened to CR LF for
-// the parse, and every offset handed back is mapped to an index of the str the caller gave (or,
-// for bytes, of decode(bytes)), counting such a break as the one character it is there.
+// A text from Python is a str (any characters, lone surrogates included), bytes (decoded as a
+// text file is) or an os.PathLike (the file, read as a text file is). The parse needs CR LF
+// line breaks, so a lone LF or CR is widened to CR LF for the parse, and every offset handed
+// back is an index of the str the caller gave (or of the str that the bytes or the file decode
+// to), counting such a break as the one character it is there.
 
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,8 @@ namespace clausemill::python {
 namespace py = pybind11;
 
 /// UTF-8 of a str; a lone surrogate is carried as its three-byte form, so every character of
-/// the str is one character of the parsed text and comes back unchanged.
+/// the str is one character of the parsed text and comes back unchanged. Leaves nothing cached
+/// on the str.
 std::string utf8Of(PyObject* str);
 
 /// A str from UTF-8 made by utf8Of or by the decoding of text files.
@@ -30,37 +33,60 @@ bool isBytesLike(const py::handle& value);
 /// The bytes of a bytes-like object (bytes, bytearray, memoryview, ...).
 std::string bytesOf(const py::handle& value);
 
-/// What the parse takes, and what maps its positions back to the caller's characters. Made in
-/// two steps: the constructor with the GIL (it only looks at the object), Prepare without it (the
-/// decoding and the line breaks, which walk the whole text). Views point into the caller's str
-/// or into this object, which therefore stays where it is made.
-class ParsedText {
+/// The text bytes stand for, decoded as a text file is, as UTF-8: the one decoding the
+/// module's bytes and files go through.
+std::string textOfBytes(std::string_view bytes);
+
+/// How much of a text a walk takes at a time: the characters of a str (bytes of a decoded text)
+/// a window reads, and the bytes a piece holds at least where the text allows. Large enough to
+/// spread the work of each, small enough that a few of them cost little memory; the module's
+/// tests make both small, so that every case crosses their bounds.
+struct WalkSizes {
+    std::size_t windowUnits = std::size_t{1} << 20;
+    std::size_t pieceBytes = std::size_t{1} << 20;
+};
+/// The sizes in force, which _set_walk_sizes changes.
+WalkSizes CurrentWalkSizes();
+void SetWalkSizes(WalkSizes sizes);
+
+/// A text as the parse reads it, a window at a time: UTF-8 with CR LF line breaks. A window
+/// ends between two characters, never between the CR and the LF of a pair.
+class TextWindows {
 public:
-    explicit ParsedText(const py::handle& value);
-    ParsedText(const ParsedText&) = delete;
-    ParsedText& operator=(const ParsedText&) = delete;
+    virtual ~TextWindows() = default;
+    /// Appends the next window to text, and to widened the offsets (from the whole parsed
+    /// text's start) of the CR LF pairs in it that stand for one character, a lone LF or CR.
+    /// Returns false, appending nothing, once the text has ended. Needs no GIL.
+    virtual bool Read(std::string& text, std::vector<std::int64_t>& widened) = 0;
+    /// The text's length as given, characters of a str or bytes of a decoded text: what the
+    /// walk will read, to size what it keeps.
+    virtual std::size_t Size() const = 0;
+};
 
-    /// Decodes bytes and widens lone line breaks; needs no GIL.
-    void Prepare();
+/// A call's text argument. Made with the GIL, which it needs only there and in Source; Open
+/// runs without it.
+class TextArgument {
+public:
+    /// Looks at the object only: a str is kept, bytes are copied (a bytearray may change once
+    /// the GIL is let go), a path's file-system name is taken. TypeError for anything else.
+    explicit TextArgument(const py::handle& value);
+    TextArgument(const TextArgument&) = delete;
+    TextArgument& operator=(const TextArgument&) = delete;
+    ~TextArgument();
 
-    /// What the parse reads: the text with CR LF line breaks.
-    std::string_view Text() const { return text_; }
-    /// The offsets in Text() of the CR LF pairs that stand for one character (see
-    /// WidenedLineBreaks).
-    const std::vector<std::int64_t>& Widened() const { return widened_; }
-    /// The caller's str, or for bytes the str they decode to.
-    py::str Source() const {
-        return fromBytes_ ? strOf(decoded_) : py::reinterpret_borrow<py::str>(owner_);
-    }
+    /// The text's windows, once: bytes are decoded and a file is read here (FileOpenError when
+    /// it cannot be). The windows read this object, which must outlive them.
+    std::unique_ptr<TextWindows> Open();
+
+    /// After Open: the str the offsets index, the caller's own or the decoded text's.
+    py::str Source() const;
 
 private:
-    py::object owner_;
-    bool fromBytes_ = false;
-    std::string storage_;       // the text's UTF-8 when it is not the str's own
-    std::string_view decoded_;  // the caller's text as UTF-8, line breaks as given
-    std::string normalized_;    // the text with widened line breaks, when it has lone ones
-    std::string_view text_;
-    std::vector<std::int64_t> widened_;
+    enum class Kind { Str, Bytes, Path };
+    Kind kind_;
+    py::object str_;       // a str given
+    std::string data_;     // bytes given, or a path's file-system name
+    std::string decoded_;  // the text of bytes or of a file, as UTF-8
 };
 
 }  // namespace clausemill::python

@@ -1,5 +1,5 @@
-// The module's calls that hand back a whole text's rendering: its sentences, the report, the
-// statistics; and the decoding of bytes.
+// The module's calls that hand back what a whole text comes to: its sentences and their
+// spans, the report, the statistics; and the decoding of bytes.
 
 #include <Python.h>
 #include <pybind11/pybind11.h>
@@ -12,11 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "parsing/text_file.h"
 #include "python/abbreviation_lists.h"
 #include "python/module_parts.h"
-#include "python/record_walk.h"
+#include "python/piece_walk.h"
 #include "python/text_argument.h"
+#include "python/text_work.h"
+#include "python/signal_watch.h"
 #include "report/rendering.h"
 #include "report/report_text.h"
 #include "report/sample_text.h"
@@ -25,85 +26,153 @@ namespace clausemill::python {
 
 namespace {
 
+constexpr std::size_t kBatchRecords = 8192;
+
 /// Whitespace a sentence does not end in, as --format=sentences trims it.
 bool isTrailingSpace(Py_UCS4 c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-py::list sentences(const py::object& text, const py::object& abbreviations) {
-    const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
-    ParsedText parsed(text);
-    // Each sentence from its first word to the end of its last word's delimiters, in
-    // characters of the caller's text.
-    std::vector<std::pair<std::int64_t, std::int64_t>> bounds;
-    {
-        py::gil_scoped_release unlocked;
-        parsed.Prepare();
+/// A new (start, end) tuple, or null with a Python error set.
+PyObject* spanOf(std::int64_t start, std::int64_t end) {
+    PyObject* const span = PyTuple_New(2);
+    if (span == nullptr) return nullptr;
+    PyObject* const first = PyLong_FromLongLong(start);
+    PyObject* const second = first ? PyLong_FromLongLong(end) : nullptr;
+    // Set as made, so the tuple owns what it holds if the second fails.
+    PyTuple_SET_ITEM(span, 0, first);
+    PyTuple_SET_ITEM(span, 1, second);
+    if (second == nullptr) {
+        Py_DECREF(span);
+        return nullptr;
+    }
+    // Two numbers are never part of a cycle: the collector need not look at a book's spans.
+    PyObject_GC_UnTrack(span);
+    return span;
+}
+
+/// sentences and sentence_spans: each sentence from its first word to the end of its last
+/// word's delimiters, in characters of the caller's text, then without the whitespace at its
+/// end; as the str itself or as (start, end).
+class SentencesWork final : public TextWork {
+public:
+    explicit SentencesWork(bool spans) : spans_(spans) {}
+
+    void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
         std::int64_t start = -1;  // of the open sentence's first word
         std::int64_t end = 0;     // of the last word's delimiters
-        walkRecords(parsed, *list,
-                    [&](std::span<const WordRecord> records,
-                        std::span<const CharacterSpan> spans) {
-                        for (std::size_t k = 0; k < records.size(); ++k) {
-                            if (start < 0) start = spans[k].start;
-                            end = spans[k].end;
-                            if (records[k].eos) {
-                                bounds.emplace_back(start, end);
-                                start = -1;
-                            }
-                        }
-                    });
-        if (start >= 0) bounds.emplace_back(start, end);  // the text ends inside a sentence
+        std::vector<WordRecord> records(kBatchRecords);
+        std::vector<CharacterSpan> spans(kBatchRecords);
+        while (const std::size_t count = walk.Next(records, spans)) {
+            for (std::size_t k = 0; k < count; ++k) {
+                if (start < 0) start = spans[k].start;
+                end = spans[k].end;
+                if (records[k].eos) {
+                    bounds_.emplace_back(start, end);
+                    start = -1;
+                }
+            }
+            poll();
+        }
+        if (start >= 0) bounds_.emplace_back(start, end);  // the text ends inside a sentence
     }
-    const py::str source = parsed.Source();
-    py::list out(bounds.size());
-    for (std::size_t k = 0; k < bounds.size(); ++k) {
-        auto [start, end] = bounds[k];
-        while (end > start && isTrailingSpace(PyUnicode_ReadChar(source.ptr(), end - 1))) --end;
-        PyObject* sentence = PyUnicode_Substring(source.ptr(), start, end);
-        if (sentence == nullptr) throw py::error_already_set();
-        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(k), sentence);
-    }
-    return out;
-}
 
-py::str report(const py::object& text, const py::object& abbreviations) {
-    const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
-    ParsedText parsed(text);
-    std::string out;
-    {
-        py::gil_scoped_release unlocked;
-        parsed.Prepare();
+    py::object Finish(const TextArgument& text) override {
+        const py::str source = text.Source();
+        const int kind = PyUnicode_KIND(source.ptr());
+        const void* const data = PyUnicode_DATA(source.ptr());
+        py::list out(bounds_.size());
+        for (std::size_t k = 0; k < bounds_.size(); ++k) {
+            if (k % kBatchRecords == 0) SignalWatch::PollHeld();
+            auto [start, end] = bounds_[k];
+            while (end > start && isTrailingSpace(PyUnicode_READ(kind, data, end - 1))) --end;
+            PyObject* item = spans_ ? spanOf(start, end)
+                                    : PyUnicode_Substring(source.ptr(), start, end);
+            if (item == nullptr) throw py::error_already_set();
+            PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(k), item);
+        }
+        return out;
+    }
+
+private:
+    bool spans_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> bounds_;
+};
+
+/// report: the terminal report without colour, rendered piece by piece.
+class ReportWork final : public TextWork {
+public:
+    void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
         const std::unique_ptr<Rendering> rendering = MakeReportTextRendering(false);
-        RenderText(parsed.Text(), list->sorted, *rendering, parsed.Widened(),
-                   [&out](std::string_view piece) { out.append(piece); });
+        const OutputSink sink = [this, &poll](std::string_view piece) {
+            report_.append(piece);
+            poll();
+        };
+        ParseSummary summary;
+        std::string out;
+        rendering->Begin(out);
+        while (walk.NextPiece()) {
+            RenderPiece(walk.Piece(), walk.Context(), walk.Scanner(), *rendering, summary, out,
+                        sink);
+        }
+        rendering->End(summary, out);
+        report_.append(out);
     }
-    return strOf(out);
-}
 
-py::dict stats(const py::object& text, const py::object& abbreviations) {
-    const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
-    ParsedText parsed(text);
-    ParseSummary summary;
-    {
-        py::gil_scoped_release unlocked;
-        parsed.Prepare();
-        summary = SummarizeText(parsed.Text(), list->sorted, parsed.Widened());
+    py::object Finish(const TextArgument&) override { return strOf(report_); }
+
+private:
+    std::string report_;
+};
+
+/// stats: the summary of the records, with the list's source and size.
+class StatsWork final : public TextWork {
+public:
+    explicit StatsWork(std::shared_ptr<Abbreviations> list) : list_(std::move(list)) {}
+
+    void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
+        std::vector<WordRecord> records(kBatchRecords);
+        while (walk.NextPiece()) {
+            while (const std::size_t count = walk.Scanner().Next(records)) {
+                summary_.Add(std::span(records.data(), count));
+                poll();
+            }
+        }
+        summary_.AddCharacters(walk.Characters());
     }
-    py::dict lengths;
-    for (const auto& [length, count] : summary.SentenceLengths()) lengths[py::int_(length)] = count;
-    py::dict result;
-    result["paragraphs"] = summary.Paragraphs();
-    result["sentences"] = summary.Sentences();
-    result["words"] = summary.Words();
-    result["characters"] = summary.Characters();
-    result["words_per_sentence_mean"] = summary.MeanWordsPerSentence();
-    result["words_per_sentence_median"] = summary.MedianWordsPerSentence();
-    result["words_per_sentence_longest"] = summary.LongestSentence();
-    result["abbreviation_source"] = list->source ? py::object(strOf(*list->source)) : py::none();
-    result["abbreviation_entries"] = list->sorted.Count();
-    result["sentence_lengths"] = lengths;
-    return result;
+
+    py::object Finish(const TextArgument&) override {
+        py::dict lengths;
+        for (const auto& [length, count] : summary_.SentenceLengths()) {
+            lengths[py::int_(length)] = count;
+        }
+        py::dict result;
+        result["paragraphs"] = summary_.Paragraphs();
+        result["sentences"] = summary_.Sentences();
+        result["words"] = summary_.Words();
+        result["characters"] = summary_.Characters();
+        result["words_per_sentence_mean"] = summary_.MeanWordsPerSentence();
+        result["words_per_sentence_median"] = summary_.MedianWordsPerSentence();
+        result["words_per_sentence_longest"] = summary_.LongestSentence();
+        result["abbreviation_source"] =
+            list_->source ? py::object(strOf(*list_->source)) : py::none();
+        result["abbreviation_entries"] = list_->sorted.Count();
+        result["sentence_lengths"] = lengths;
+        return result;
+    }
+
+private:
+    std::shared_ptr<Abbreviations> list_;
+    ParseSummary summary_;
+};
+
+/// One of the calls above on one text, on this thread.
+template <class Work, class... Arguments>
+py::object runOn(const py::object& text, const py::object& abbreviations,
+                 Arguments&&... arguments) {
+    const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
+    Work work(std::forward<Arguments>(arguments)...);
+    return RunWork(work, text, list);
 }
 
 py::str decode(const py::object& data) {
@@ -111,16 +180,40 @@ py::str decode(const py::object& data) {
         throw py::type_error("data must be bytes, not " +
                              std::string(Py_TYPE(data.ptr())->tp_name));
     }
-    return strOf(DecodeTextBytes(bytesOf(data)));
+    std::string bytes = bytesOf(data);
+    {
+        const py::gil_scoped_release unlocked;
+        bytes = textOfBytes(bytes);
+    }
+    return strOf(bytes);
 }
 
 }  // namespace
 
+std::unique_ptr<TextWork> MakeSentencesWork(bool spans) {
+    return std::make_unique<SentencesWork>(spans);
+}
+std::unique_ptr<TextWork> MakeReportWork() { return std::make_unique<ReportWork>(); }
+std::unique_ptr<TextWork> MakeStatsWork(std::shared_ptr<Abbreviations> list) {
+    return std::make_unique<StatsWork>(std::move(list));
+}
+
 void AddTextCalls(py::module_& module) {
     module.attr("SAMPLE_TEXT") = strOf(SampleText());
-    module.def("sentences", &sentences);
-    module.def("report", &report);
-    module.def("stats", &stats);
+    module.def("sentences", [](const py::object& text, const py::object& abbreviations) {
+        return runOn<SentencesWork>(text, abbreviations, false);
+    });
+    module.def("sentence_spans", [](const py::object& text, const py::object& abbreviations) {
+        return runOn<SentencesWork>(text, abbreviations, true);
+    });
+    module.def("report", [](const py::object& text, const py::object& abbreviations) {
+        return runOn<ReportWork>(text, abbreviations);
+    });
+    module.def("stats", [](const py::object& text, const py::object& abbreviations) {
+        const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
+        StatsWork work(list);
+        return RunWork(work, text, list);
+    });
     module.def("decode", &decode);
 }
 

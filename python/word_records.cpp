@@ -1,24 +1,39 @@
-// The module's Word records and the calls that make them.
+// The module's Word records and the calls that make them: scan, iter_scan's batches and
+// scan_columns, whose columns are typed arrays that lend their memory through the buffer
+// protocol.
 
 #include <Python.h>
+#include <sys/mman.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "python/abbreviation_lists.h"
 #include "python/module_parts.h"
-#include "python/record_walk.h"
+#include "python/piece_walk.h"
+#include "python/signal_watch.h"
 #include "python/text_argument.h"
+#include "python/text_work.h"
 
 namespace clausemill::python {
 
 namespace {
+
+// Records a batch holds: the walk hands them out so many at a time, and scan makes their
+// Python objects a batch at a time.
+constexpr std::size_t kBatchRecords = 8192;
+
 
 // The record type: a named tuple made by the C API (a struct sequence), so a book's hundreds of
 // thousands of records cost one allocation each. Its fields are those of --format=jsonl.
@@ -45,14 +60,15 @@ PyTypeObject* wordType = nullptr;
 /// recur is made afresh.
 class StrCache {
 public:
-    ~StrCache() {
-        for (auto& [bytes, str] : made_) Py_DECREF(str);
-    }
+    ~StrCache() { clear(); }
     /// A new reference to the str of the UTF-8 bytes.
     PyObject* Of(std::string_view utf8) {
         if (utf8.size() > kLongest) return strOf(utf8).release().ptr();
         auto at = made_.find(utf8);
         if (at == made_.end()) {
+            // A text of many distinct words (a word list, random tokens) starts over rather
+            // than hold them all: the cache is there to share, never to grow with the text.
+            if (made_.size() >= kMostKept) clear();
             at = made_.emplace(std::string(utf8), strOf(utf8).release().ptr()).first;
         }
         Py_INCREF(at->second);
@@ -60,7 +76,12 @@ public:
     }
 
 private:
+    void clear() {
+        for (auto& [bytes, str] : made_) Py_DECREF(str);
+        made_.clear();
+    }
     static constexpr std::size_t kLongest = 24;
+    static constexpr std::size_t kMostKept = std::size_t{1} << 16;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view bytes) const {
@@ -126,28 +147,323 @@ private:
     std::string delims_;
 };
 
-// ---- The calls ----
+// ---- scan ----
 
 py::list scan(const py::object& text, const py::object& abbreviations) {
     const std::shared_ptr<Abbreviations> list = abbreviationsOf(abbreviations);
-    ParsedText parsed(text);
+    TextArgument argument(text);
     py::list words;
     WordMaker maker;
+    SignalWatch watch;
     {
         // The parse runs without the GIL; each batch's records are made with it.
-        py::gil_scoped_release unlocked;
-        parsed.Prepare();
-        walkRecords(parsed, *list,
-                    [&](std::span<const WordRecord> records,
-                        std::span<const CharacterSpan> spans) {
-                        const py::gil_scoped_acquire locked;
-                        maker.Append(words, parsed.Text(), records, spans);
-                    });
+        const py::gil_scoped_release unlocked;
+        const std::unique_ptr<TextWindows> windows = argument.Open();
+        PieceWalk walk(*windows, *list, [&watch] { watch.Poll(); });
+        std::vector<WordRecord> records(kBatchRecords);
+        std::vector<CharacterSpan> spans(kBatchRecords);
+        while (const std::size_t count = walk.Next(records, spans)) {
+            const py::gil_scoped_acquire locked;
+            SignalWatch::PollHeld();
+            maker.Append(words, walk.Piece(), std::span(records.data(), count),
+                         std::span(spans.data(), count));
+        }
     }
     return words;
 }
 
+/// scan for pipe: the walk keeps each batch's records with the text they cover, and the
+/// records are made afterwards, the same way.
+class ScanWork final : public TextWork {
+public:
+    void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
+        std::vector<WordRecord> records(kBatchRecords);
+        std::vector<CharacterSpan> spans(kBatchRecords);
+        while (const std::size_t count = walk.Next(records, spans)) {
+            Batch& batch = batches_.emplace_back();
+            const std::int32_t from = records[0].start;
+            const auto to = static_cast<std::size_t>(records[count - 1].end());
+            batch.text.assign(walk.Piece().substr(static_cast<std::size_t>(from),
+                                                  to - static_cast<std::size_t>(from)));
+            batch.records.assign(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count));
+            for (WordRecord& record : batch.records) record.start -= from;
+            batch.spans.assign(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(count));
+            poll();
+        }
+    }
+
+    py::object Finish(const TextArgument&) override {
+        py::list words;
+        WordMaker maker;
+        for (const Batch& batch : batches_) {
+            SignalWatch::PollHeld();
+            maker.Append(words, batch.text, batch.records, batch.spans);
+        }
+        return words;
+    }
+
+private:
+    struct Batch {
+        std::string text;
+        std::vector<WordRecord> records;
+        std::vector<CharacterSpan> spans;
+    };
+    std::vector<Batch> batches_;
+};
+
+// ---- iter_scan ----
+
+/// The Word records of a text a batch at a time, as a list for each next(): iter_scan chains
+/// them. Memory holds the batch and the piece of the text it is in, whatever the text's length.
+class WordBatches {
+public:
+    WordBatches(const py::object& text, const py::object& abbreviations, std::int64_t batch)
+        : list_(abbreviationsOf(abbreviations)), argument_(text) {
+        if (batch < 1) throw py::value_error("batch must be at least 1");
+        records_.resize(static_cast<std::size_t>(batch));
+        spans_.resize(records_.size());
+        const py::gil_scoped_release unlocked;
+        windows_ = argument_.Open();
+        walk_ = std::make_unique<PieceWalk>(*windows_, *list_, [this] { watch_.Poll(); });
+    }
+
+    py::list Next() {
+        if (busy_) throw py::value_error("iter_scan's iterator is already running on another thread");
+        if (!walk_) throw py::stop_iteration();
+        // list(iter_scan(text)) takes every batch without the eval loop, which would run the
+        // signal handlers between them.
+        SignalWatch::PollHeld();
+        busy_ = true;
+        std::size_t count = 0;
+        try {
+            const py::gil_scoped_release unlocked;
+            count = walk_->Next(records_, spans_);
+        } catch (...) {
+            busy_ = false;
+            walk_.reset();  // an iterator that raised is done
+            throw;
+        }
+        busy_ = false;
+        if (count == 0) {
+            walk_.reset();
+            windows_.reset();
+            throw py::stop_iteration();
+        }
+        py::list words;
+        maker_.Append(words, walk_->Piece(), std::span(records_.data(), count),
+                      std::span(spans_.data(), count));
+        return words;
+    }
+
+private:
+    std::shared_ptr<Abbreviations> list_;
+    TextArgument argument_;
+    std::unique_ptr<TextWindows> windows_;
+    std::unique_ptr<PieceWalk> walk_;
+    SignalWatch watch_;
+    WordMaker maker_;
+    std::vector<WordRecord> records_;
+    std::vector<CharacterSpan> spans_;
+    bool busy_ = false;
+};
+
+// ---- scan_columns ----
+
+/// Asks for the untouched pages of a large block to come as huge pages where the system gives
+/// them on request: a column is written once from start to end, and a fault per 4 KiB page
+/// cost a fifth of scan_columns' time. Only a hint: without it the column works the same.
+void preferHugePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+/// The values of a column as they are added: plain memory that grows by realloc, which for a
+/// block this large moves the system's pages rather than copying them, and is written without
+/// being cleared first. Of a type copied as bytes.
+template <class T>
+class ColumnBuffer {
+public:
+    ColumnBuffer() = default;
+    ColumnBuffer(ColumnBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    ColumnBuffer& operator=(ColumnBuffer&&) = delete;
+    ~ColumnBuffer() { std::free(data_); }
+
+    /// Room for count more values: where they go. They count as added.
+    T* Extend(std::size_t count) {
+        if (size_ + count > capacity_) Reserve(std::max({size_ + count, 2 * capacity_, std::size_t{1024}}));
+        T* const at = data_ + size_;
+        size_ += count;
+        return at;
+    }
+    void Reserve(std::size_t capacity) {
+        if (capacity <= capacity_) return;
+        void* grown = std::realloc(data_, capacity * sizeof(T));
+        if (grown == nullptr) throw std::bad_alloc();
+        data_ = static_cast<T*>(grown);
+        capacity_ = capacity;
+        preferHugePages(data_, capacity_ * sizeof(T));
+    }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+/// One column of scan_columns: numbers (int64, format "q") or flags (bool, format "?"), lent
+/// to NumPy and memoryview read-only, without a copy.
+class Column {
+public:
+    explicit Column(ColumnBuffer<std::int64_t> numbers) : numbers_(std::move(numbers)) {}
+    explicit Column(ColumnBuffer<bool> flags) : flags_(std::move(flags)), isFlags_(true) {}
+
+    std::size_t size() const { return isFlags_ ? flags_.size() : numbers_.size(); }
+    bool isFlags() const { return isFlags_; }
+    const std::int64_t* numbers() const { return numbers_.data(); }
+
+    py::object at(std::int64_t index) const {
+        const auto count = static_cast<std::int64_t>(size());
+        if (index < 0) index += count;
+        if (index < 0 || index >= count) throw py::index_error("column index out of range");
+        const auto k = static_cast<std::size_t>(index);
+        if (isFlags_) return py::bool_(flags_.data()[k]);
+        return py::int_(numbers_.data()[k]);
+    }
+
+    py::buffer_info buffer() const {
+        const auto count = static_cast<py::ssize_t>(size());
+        if (isFlags_) {
+            return py::buffer_info(const_cast<bool*>(flags_.data()), 1, "?", 1, {count},
+                                   {py::ssize_t{1}}, true);
+        }
+        constexpr auto width = static_cast<py::ssize_t>(sizeof(std::int64_t));
+        return py::buffer_info(const_cast<std::int64_t*>(numbers_.data()), width, "q", 1,
+                               {count}, {width}, true);
+    }
+
+private:
+    ColumnBuffer<std::int64_t> numbers_;
+    ColumnBuffer<bool> flags_;
+    bool isFlags_ = false;
+};
+
+/// scan_columns: the records' fields, a column each, and where each word ends; the words and
+/// delimiters are sliced from the text when asked for (see slices).
+class ColumnsWork final : public TextWork {
+public:
+    void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
+        // English prose has a word in about six characters: room for one in four rarely grows.
+        const std::size_t expected = walk.SizeHint() / 4 + 16;
+        for (auto* column : {&paragraph_, &sentence_, &start_, &wordEnd_, &end_}) {
+            column->Reserve(expected);
+        }
+        eos_.Reserve(expected);
+        eop_.Reserve(expected);
+        std::vector<WordRecord> records(kBatchRecords);
+        std::vector<CharacterSpan> spans(kBatchRecords);
+        while (const std::size_t count = walk.Next(records, spans)) {
+            std::int64_t* const paragraph = paragraph_.Extend(count);
+            std::int64_t* const sentence = sentence_.Extend(count);
+            std::int64_t* const start = start_.Extend(count);
+            std::int64_t* const wordEnd = wordEnd_.Extend(count);
+            std::int64_t* const end = end_.Extend(count);
+            bool* const eos = eos_.Extend(count);
+            bool* const eop = eop_.Extend(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                const WordRecord& record = records[k];
+                paragraph[k] = record.paragraph;
+                sentence[k] = record.sentence;
+                start[k] = spans[k].start;
+                wordEnd[k] = walk.WordEnd(record, spans[k]);
+                end[k] = spans[k].end;
+                eos[k] = record.eos;
+                eop[k] = record.eop;
+            }
+            poll();
+        }
+    }
+
+    /// (text, {name: Column}), which the package makes a Columns of.
+    py::object Finish(const TextArgument& text) override {
+        py::dict columns;
+        columns["paragraph"] = Column(std::move(paragraph_));
+        columns["sentence"] = Column(std::move(sentence_));
+        columns["start"] = Column(std::move(start_));
+        columns["end"] = Column(std::move(end_));
+        columns["eos"] = Column(std::move(eos_));
+        columns["eop"] = Column(std::move(eop_));
+        columns["word_end"] = Column(std::move(wordEnd_));
+        return py::make_tuple(text.Source(), columns);
+    }
+
+private:
+    ColumnBuffer<std::int64_t> paragraph_, sentence_, start_, wordEnd_, end_;
+    ColumnBuffer<bool> eos_, eop_;
+};
+
+/// text[starts[k]:ends[k]] for every k, with CR and LF left out when asked: the words and the
+/// delimiters of scan_columns, made when they are asked for.
+py::list slices(const py::str& text, const Column& starts, const Column& ends,
+                bool dropLineBreaks) {
+    if (starts.isFlags() || ends.isFlags() || starts.size() != ends.size()) {
+        throw py::value_error("slices takes two number columns of one length");
+    }
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text.ptr());
+    const int kind = PyUnicode_KIND(text.ptr());
+    const void* const data = PyUnicode_DATA(text.ptr());
+    py::list out(starts.size());
+    std::vector<Py_UCS4> kept;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        if (k % kBatchRecords == 0) SignalWatch::PollHeld();
+        const std::int64_t from = starts.numbers()[k];
+        const std::int64_t to = ends.numbers()[k];
+        if (from < 0 || from > to || to > length) throw py::index_error("slice out of the text");
+        PyObject* slice = nullptr;
+        bool hasBreak = false;
+        if (dropLineBreaks) {
+            for (std::int64_t at = from; at < to && !hasBreak; ++at) {
+                const Py_UCS4 c = PyUnicode_READ(kind, data, at);
+                hasBreak = c == '\r' || c == '\n';
+            }
+        }
+        if (hasBreak) {
+            kept.clear();
+            for (std::int64_t at = from; at < to; ++at) {
+                const Py_UCS4 c = PyUnicode_READ(kind, data, at);
+                if (c != '\r' && c != '\n') kept.push_back(c);
+            }
+            slice = PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, kept.data(),
+                                              static_cast<Py_ssize_t>(kept.size()));
+        } else {
+            slice = PyUnicode_Substring(text.ptr(), from, to);
+        }
+        if (slice == nullptr) throw py::error_already_set();
+        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(k), slice);
+    }
+    return out;
+}
+
+py::object memoryviewOf(const py::object& column) {
+    PyObject* view = PyMemoryView_FromObject(column.ptr());
+    if (view == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(view);
+}
+
 }  // namespace
+
+std::unique_ptr<TextWork> MakeScanWork() { return std::make_unique<ScanWork>(); }
+std::unique_ptr<TextWork> MakeColumnsWork() { return std::make_unique<ColumnsWork>(); }
 
 void AddWordRecords(py::module_& module) {
     wordType = PyStructSequence_NewType(&kWordDesc);
@@ -168,6 +484,40 @@ void AddWordRecords(py::module_& module) {
     Py_INCREF(wordType);  // the module keeps the type for the records it makes
 
     module.def("scan", &scan);
+
+    py::class_<WordBatches>(module, "_WordBatches")
+        .def(py::init<const py::object&, const py::object&, std::int64_t>())
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &WordBatches::Next);
+
+    py::class_<Column> column(
+        module, "Column", py::buffer_protocol(),
+        "One column of scan_columns: int64 numbers, or bools for eos and eop. A read-only "
+        "typed array: numpy.asarray(column) and memoryview(column) use its memory as it is.");
+    column.attr("__module__") = "clausemill";
+    column.def_buffer(&Column::buffer)
+        .def("__len__", &Column::size)
+        .def("__getitem__", &Column::at)
+        .def("__iter__", [](const py::object& self) { return py::iter(memoryviewOf(self)); })
+        .def(
+            "tolist", [](const py::object& self) { return memoryviewOf(self).attr("tolist")(); },
+            "The values as a list of int or bool.")
+        // What pandas looks for to take a column as an array; NumPy is imported only here.
+        .def(
+            "__array__",
+            [](const py::object& self, const py::object& dtype) {
+                return py::module_::import("numpy").attr("asarray")(memoryviewOf(self), dtype);
+            },
+            py::arg("dtype") = py::none(), "The column as a read-only NumPy array, not copied.")
+        .def("__repr__", [](const Column& self) {
+            return std::string("<clausemill.Column of ") + std::to_string(self.size()) +
+                   (self.isFlags() ? " bool>" : " int64>");
+        });
+    module.def("_scan_columns", [](const py::object& text, const py::object& abbreviations) {
+        ColumnsWork work;
+        return RunWork(work, text, abbreviationsOf(abbreviations));
+    });
+    module.def("_slices", &slices);
 }
 
 }  // namespace clausemill::python
