@@ -73,6 +73,13 @@ std::shared_ptr<Abbreviations> heldList(const py::handle& object) {
     return held.holder<std::shared_ptr<Abbreviations>>();
 }
 
+/// The entries as sorted, as str.
+py::list sortedEntries(const Abbreviations& list) {
+    py::list entries;
+    for (std::int32_t k = 0; k < list.sorted.Count(); ++k) entries.append(strOf(list.sorted[k]));
+    return entries;
+}
+
 }  // namespace
 
 void Abbreviations::assign(std::vector<std::string> entries) {
@@ -127,6 +134,8 @@ void AddAbbreviationLists(py::module_& module) {
             },
             "'built-in', the file read, or None for entries given.")
         .def("__len__", [](const py::object& self) { return heldList(self)->sorted.Count(); })
+        .def("__iter__",
+             [](const py::object& self) { return py::iter(sortedEntries(*heldList(self))); })
         .def("__getitem__",
              [](const py::object& self, std::int64_t index) {
                  const Abbreviations& list = *heldList(self);
@@ -168,11 +177,7 @@ void AddAbbreviationLists(py::module_& module) {
              })
         .def("__repr__",
              [](const py::object& self) {
-                 const Abbreviations& list = *heldList(self);
-                 py::list entries;
-                 for (std::int32_t k = 0; k < list.sorted.Count(); ++k) {
-                     entries.append(strOf(list.sorted[k]));
-                 }
+                 const py::list entries = sortedEntries(*heldList(self));
                  return "AbbreviationList(" + py::repr(entries).cast<std::string>() + ")";
              })
         .def(py::pickle(
