@@ -41,7 +41,8 @@ PYBIND11_MODULE(_clausemill, module) {
     python::AddPipe(module);
 
     // For the module's tests only: small windows and pieces make every case cross their bounds.
-    module.def("_set_walk_sizes", [](std::size_t windowUnits, std::size_t pieceBytes) {
-        python::SetWalkSizes({windowUnits, pieceBytes});
-    });
+    module.def("_set_walk_sizes",
+               [](std::size_t windowUnits, std::size_t pieceBytes, std::size_t threadsFrom) {
+                   python::SetWalkSizes({windowUnits, pieceBytes, threadsFrom});
+               });
 }

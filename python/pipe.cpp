@@ -3,7 +3,6 @@
 
 #include <Python.h>
 #include <pybind11/pybind11.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,21 +28,11 @@ namespace clausemill::python {
 
 namespace {
 
-/// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
-/// container's CPU set), where more threads would only take turns.
-unsigned usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
 /// Thrown inside a worker's walk once the pipe stops.
 struct Stopped {};
 
-/// The results of a call on each text of an iterable, one per next(). Texts are taken from the
+/// The results of a call on each text of an iterable, in lists of one or more per next(), which
+/// the package chains. Texts are taken from the
 /// iterable only as room frees up, a few per thread ahead of the result handed out, so an
 /// endless iterable works and memory holds a few texts, not all of them. An error (a text of
 /// the wrong type, a file that cannot be read, the iterable's own) is raised when its text's
@@ -61,7 +50,7 @@ public:
             throw py::type_error("texts must be an iterable of texts, not one text");
         }
         if (threads.is_none()) {
-            threads_ = usableCores();
+            threads_ = UsableCores();
         } else {
             if (PyIndex_Check(threads.ptr()) == 0) throw py::type_error("threads must be an int or None");
             const auto count = threads.cast<long long>();
@@ -83,7 +72,7 @@ public:
         // The tasks hold Python objects: they go with the GIL, after the workers.
     }
 
-    py::object Next() {
+    py::list Next() {
         if (busy_) throw py::value_error("pipe's iterator is already running on another thread");
         busy_ = true;
         struct Idle {
@@ -106,28 +95,73 @@ private:
         std::unique_ptr<TextArgument> argument;
         std::unique_ptr<TextWork> work;
         std::exception_ptr error;
-        bool done = false;  // under mutex_
+        std::size_t units = 0;  // the text's size, as TextArgument::SizeHint tells
+        std::atomic<bool> done = false;  // set under mutex_, so a waiter cannot miss it
     };
 
-    py::object next() {
-        takeTexts();
-        if (inFlight_.empty()) throw py::stop_iteration();
-        Task& task = *inFlight_.front();
-        if (threads_ == 1) {
-            parseHere(task);
-        } else {
-            awaitDone(task);
-        }
-        if (task.error) std::rethrow_exception(task.error);
-        py::object result = task.work->Finish(*task.argument);
-        inFlight_.pop_front();
-        return result;
+    /// Whether ready() holds within a few tens of microseconds: a thread that goes to sleep
+    /// must be woken, and on a virtual machine a wake-up costs about as much as a short text.
+    template <class Ready>
+    static bool readySoon(Ready ready) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        do {
+            for (int k = 0; k < 64; ++k) {
+                if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
     }
 
-    /// Takes texts from the iterable until enough are on their way, with the GIL.
+    /// The next results in order: the next text's, and those of the texts after it that are
+    /// parsed already, so that a call hands out many results of short texts at once.
+    py::list next() {
+        py::list results;
+        while (true) {
+            takeTexts();
+            if (inFlight_.empty()) break;
+            Task& task = *inFlight_.front();
+            if (results.empty()) {
+                if (threads_ == 1) {
+                    parseHere(task);
+                } else {
+                    awaitDone(task);
+                }
+            } else if (!task.done.load(std::memory_order_acquire) ||
+                       results.size() >= kMostResults) {
+                break;
+            }
+            // An error ends the pipe, after the results before it are handed out.
+            if (task.error && !results.empty()) break;
+            if (task.error) std::rethrow_exception(task.error);
+            results.append(task.work->Finish(*task.argument));
+            inFlightUnits_ -= task.units;
+            inFlight_.pop_front();
+        }
+        if (results.empty()) throw py::stop_iteration();
+        return results;
+    }
+
+    static constexpr std::size_t kMostResults = 64;
+
+    /// Takes texts from the iterable, with the GIL, once half the room for texts in flight is
+    /// free (queued, being parsed, or parsed and not yet handed out): then many at once, and
+    /// the threads woken once for them all, as a wake-up a text cost more than a short text's
+    /// parse. The room is some texts a thread, and some MiB of text once there is one a
+    /// thread, so that long texts are not piled up.
     void takeTexts() {
-        const std::size_t ahead = 4 * static_cast<std::size_t>(threads_);
-        while (texts_ && inFlight_.size() < ahead) {
+        const std::size_t threads = threads_;
+        const std::size_t most = 16 * threads;
+        constexpr std::size_t kMostUnits = std::size_t{32} << 20;
+        if (inFlight_.size() >= threads &&
+            (inFlight_.size() > most / 2 || inFlightUnits_ > kMostUnits / 2)) {
+            return;
+        }
+        std::size_t queued = 0;
+        while (texts_ && inFlight_.size() < most &&
+               (inFlightUnits_ < kMostUnits || inFlight_.size() < threads)) {
             PyObject* item = PyIter_Next(texts_.ptr());
             auto task = std::make_unique<Task>();
             if (item == nullptr) {
@@ -142,22 +176,27 @@ private:
                 try {
                     task->argument = std::make_unique<TextArgument>(text);
                     task->work = MakeWork(call_, list_);
+                    task->units = task->argument->SizeHint();
+                    inFlightUnits_ += task->units;
                 } catch (...) {
                     task->error = std::current_exception();
                 }
             }
-            Task* const queued = task.get();
+            Task* const taken = task.get();
             const bool parse = !task->error;
             inFlight_.push_back(std::move(task));
             if (!parse) {
-                queued->done = true;
+                taken->done = true;
                 texts_ = py::object();  // nothing after an error is taken
             } else if (threads_ > 1) {
                 const std::lock_guard lock(mutex_);
-                queue_.push_back(queued);
-                wake_.notify_one();
+                queue_.push_back(taken);
+                queued_.store(queue_.size(), std::memory_order_release);
+                ++queued;
             }
         }
+        if (queued == 1) wake_.notify_one();
+        if (queued > 1) wake_.notify_all();
     }
 
     void parseHere(Task& task) {
@@ -178,14 +217,16 @@ private:
 
     /// Waits for a task's walk, letting Ctrl-C act every 20 ms.
     void awaitDone(Task& task) {
+        const auto done = [&task] { return task.done.load(std::memory_order_acquire); };
+        if (readySoon(done)) return;
         while (true) {
             {
                 const py::gil_scoped_release unlocked;
                 std::unique_lock lock(mutex_);
-                if (done_.wait_for(lock, std::chrono::milliseconds(20),
-                                   [&task] { return task.done; })) {
-                    return;
-                }
+                awaited_ = &task;
+                const bool ended = done_.wait_for(lock, std::chrono::milliseconds(20), done);
+                awaited_ = nullptr;
+                if (ended) return;
             }
             SignalWatch::PollHeld();
         }
@@ -198,12 +239,14 @@ private:
         };
         while (true) {
             Task* task = nullptr;
+            readySoon([this] { return queued_.load(std::memory_order_acquire) > 0 || stopping_; });
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
                 if (stopping_) return;
                 task = queue_.front();
                 queue_.pop_front();
+                queued_.store(queue_.size(), std::memory_order_release);
             }
             try {
                 const std::unique_ptr<TextWindows> windows = task->argument->Open();
@@ -216,7 +259,7 @@ private:
             }
             const std::lock_guard lock(mutex_);
             task->done = true;
-            done_.notify_all();
+            if (task == awaited_) done_.notify_one();
         }
     }
 
@@ -238,12 +281,15 @@ private:
     unsigned threads_ = 1;
     py::object texts_;  // the iterable's iterator, until it ends
     std::deque<std::unique_ptr<Task>> inFlight_;  // in the order the texts came
+    std::size_t inFlightUnits_ = 0;
     bool busy_ = false;
 
     std::mutex mutex_;
     std::condition_variable wake_;  // a task is queued, or the pipe stops
-    std::condition_variable done_;  // a task's walk ended
+    std::condition_variable done_;  // the task awaited_ is done
+    Task* awaited_ = nullptr;       // the task the pipe's own thread waits for, if any
     std::deque<Task*> queue_;
+    std::atomic<std::size_t> queued_ = 0;  // queue_'s size, to look at without the lock
     std::atomic<bool> stopping_ = false;
     std::vector<std::thread> workers_;
 };

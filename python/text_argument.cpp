@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <bit>
 #include <filesystem>
 
+#include "parsing/byte_masks.h"
 #include "parsing/text_file.h"
 
 namespace clausemill::python {
@@ -13,6 +14,7 @@ namespace {
 
 std::atomic<std::size_t> windowUnits{WalkSizes{}.windowUnits};
 std::atomic<std::size_t> pieceBytes{WalkSizes{}.pieceBytes};
+std::atomic<std::size_t> threadsFrom{WalkSizes{}.threadsFrom};
 
 // A file's text, read as every text file is.
 std::string textOfFile(const std::string& fileSystemName) {
@@ -87,19 +89,29 @@ void appendUtf8(const StrChars& chars, Py_ssize_t from, Py_ssize_t to, std::stri
 
 // ---- Windows ----
 
-/// Whether text holds a line break other than CR LF. Most texts hold none, and memchr tells so
-/// at memory speed; the widening then need not walk them.
+/// Whether the line break at text[at] (a CR or an LF) is not half of a CR LF pair.
+bool isLoneLineBreak(std::string_view text, std::size_t at) {
+    if (text[at] == '\n') return at == 0 || text[at - 1] != '\r';
+    return at + 1 == text.size() || text[at + 1] != '\n';
+}
+
+/// Whether text holds a line break other than CR LF. Most texts hold none, and 16 bytes at a
+/// time tell so; the widening then need not walk them.
 bool holdsLoneLineBreak(std::string_view text) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    auto next = [end](const char* from, char c) {
-        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
-    };
-    for (const char* lf = next(begin, '\n'); lf != nullptr; lf = next(lf + 1, '\n')) {
-        if (lf == begin || lf[-1] != '\r') return true;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        for (std::uint32_t breaks = byte_masks::LineBreakMask(block); breaks != 0;
+             breaks &= breaks - 1) {
+            if (isLoneLineBreak(text, at + static_cast<std::size_t>(std::countr_zero(breaks)))) {
+                return true;
+            }
+        }
     }
-    for (const char* cr = next(begin, '\r'); cr != nullptr; cr = next(cr + 1, '\r')) {
-        if (cr + 1 == end || cr[1] != '\n') return true;
+#endif
+    for (; at < text.size(); ++at) {
+        if ((text[at] == '\r' || text[at] == '\n') && isLoneLineBreak(text, at)) return true;
     }
     return false;
 }
@@ -117,6 +129,11 @@ protected:
             text.append(normalized);
         }
         parsed_ += static_cast<std::int64_t>(text.size() - from);
+    }
+
+    static std::optional<std::string_view> whole(std::string_view text) {
+        if (holdsLoneLineBreak(text)) return std::nullopt;
+        return text;
     }
 
 private:
@@ -140,6 +157,11 @@ public:
         return true;
     }
     std::size_t Size() const override { return static_cast<std::size_t>(chars_.length); }
+    std::optional<std::string_view> Whole() override {
+        if (!chars_.ascii || at_ > 0) return std::nullopt;
+        return whole(std::string_view(static_cast<const char*>(chars_.data),
+                                      static_cast<std::size_t>(chars_.length)));
+    }
 
 private:
     StrChars chars_;
@@ -164,6 +186,10 @@ public:
         return true;
     }
     std::size_t Size() const override { return utf8_.size(); }
+    std::optional<std::string_view> Whole() override {
+        if (at_ > 0) return std::nullopt;
+        return whole(utf8_);
+    }
 
 private:
     std::string_view utf8_;
@@ -175,11 +201,12 @@ private:
 
 std::string textOfBytes(std::string_view bytes) { return DecodeTextBytes(bytes); }
 
-WalkSizes CurrentWalkSizes() { return {windowUnits.load(), pieceBytes.load()}; }
+WalkSizes CurrentWalkSizes() { return {windowUnits.load(), pieceBytes.load(), threadsFrom.load()}; }
 
 void SetWalkSizes(WalkSizes sizes) {
     windowUnits = std::clamp<std::size_t>(sizes.windowUnits, 1, std::size_t{1} << 30);
     pieceBytes = std::clamp<std::size_t>(sizes.pieceBytes, 1, std::size_t{1} << 30);
+    threadsFrom = sizes.threadsFrom;
 }
 
 std::string utf8Of(PyObject* str) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,13 @@ std::string textOfBytes(std::string_view bytes);
 
 /// How much of a text a walk takes at a time: the characters of a str (bytes of a decoded text)
 /// a window reads, and the bytes a piece holds at least where the text allows. Large enough to
-/// spread the work of each, small enough that a few of them cost little memory; the module's
-/// tests make both small, so that every case crosses their bounds.
+/// spread the work of each, small enough that a few of them cost little memory. And the length
+/// of a text (characters or bytes) from which scan_columns parses its pieces on several
+/// threads. The module's tests make them all small, so that every case crosses their bounds.
 struct WalkSizes {
     std::size_t windowUnits = std::size_t{1} << 20;
     std::size_t pieceBytes = std::size_t{1} << 20;
+    std::size_t threadsFrom = std::size_t{4} << 20;
 };
 /// The sizes in force, which _set_walk_sizes changes.
 WalkSizes CurrentWalkSizes();
@@ -61,6 +64,10 @@ public:
     /// The text's length as given, characters of a str or bytes of a decoded text: what the
     /// walk will read, to size what it keeps.
     virtual std::size_t Size() const = 0;
+    /// The whole text, when it is already what the parse reads (the bytes of an ASCII str or of
+    /// a decoded text, with no lone line break): the walk then takes its pieces from it as
+    /// they stand, copying nothing. nullopt otherwise, and once Read was called.
+    virtual std::optional<std::string_view> Whole() = 0;
 };
 
 /// A call's text argument. Made with the GIL, which it needs only there and in Source; Open
@@ -80,6 +87,14 @@ public:
 
     /// After Open: the str the offsets index, the caller's own or the decoded text's.
     py::str Source() const;
+
+    /// The text's size as given: characters of a str, bytes of bytes; 0 for a file, whose
+    /// size is not known before it is read.
+    std::size_t SizeHint() const {
+        return kind_ == Kind::Str ? static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_.ptr()))
+               : kind_ == Kind::Bytes ? data_.size()
+                                      : 0;
+    }
 
 private:
     enum class Kind { Str, Bytes, Path };

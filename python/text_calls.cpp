@@ -26,8 +26,6 @@ namespace clausemill::python {
 
 namespace {
 
-constexpr std::size_t kBatchRecords = 8192;
-
 /// Whitespace a sentence does not end in, as --format=sentences trims it.
 bool isTrailingSpace(Py_UCS4 c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -60,32 +58,30 @@ public:
 
     void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
         std::int64_t start = -1;  // of the open sentence's first word
-        std::int64_t end = 0;     // of the last word's delimiters
-        std::vector<WordRecord> records(kBatchRecords);
-        std::vector<CharacterSpan> spans(kBatchRecords);
-        while (const std::size_t count = walk.Next(records, spans)) {
+        RecordBatch batch(walk.SizeHint());
+        const std::vector<WordRecord>& records = batch.records;
+        const std::vector<CharacterSpan>& spans = batch.spans;
+        while (const std::size_t count = walk.Next(batch)) {
             for (std::size_t k = 0; k < count; ++k) {
                 if (start < 0) start = spans[k].start;
-                end = spans[k].end;
                 if (records[k].eos) {
-                    bounds_.emplace_back(start, end);
+                    bounds_.emplace_back(start, sentenceEnd(walk, records[k], spans[k]));
                     start = -1;
                 }
             }
+            // The text may end inside this sentence.
+            if (start >= 0) openEnd_ = sentenceEnd(walk, records[count - 1], spans[count - 1]);
             poll();
         }
-        if (start >= 0) bounds_.emplace_back(start, end);  // the text ends inside a sentence
+        if (start >= 0) bounds_.emplace_back(start, openEnd_);
     }
 
     py::object Finish(const TextArgument& text) override {
         const py::str source = text.Source();
-        const int kind = PyUnicode_KIND(source.ptr());
-        const void* const data = PyUnicode_DATA(source.ptr());
         py::list out(bounds_.size());
         for (std::size_t k = 0; k < bounds_.size(); ++k) {
             if (k % kBatchRecords == 0) SignalWatch::PollHeld();
-            auto [start, end] = bounds_[k];
-            while (end > start && isTrailingSpace(PyUnicode_READ(kind, data, end - 1))) --end;
+            const auto [start, end] = bounds_[k];
             PyObject* item = spans_ ? spanOf(start, end)
                                     : PyUnicode_Substring(source.ptr(), start, end);
             if (item == nullptr) throw py::error_already_set();
@@ -95,8 +91,22 @@ public:
     }
 
 private:
+    /// Where a sentence that ends with record ends: the end of its delimiters less the
+    /// whitespace there, trimmed while the piece is at hand. That whitespace is ASCII, a byte a
+    /// character but for a widened line break, two bytes for one.
+    static std::int64_t sentenceEnd(const PieceWalk& walk, const WordRecord& record,
+                                    const CharacterSpan& span) {
+        const std::string_view run = record.run(walk.Piece());
+        std::size_t kept = run.size();
+        while (kept > 0 && isTrailingSpace(static_cast<unsigned char>(run[kept - 1]))) --kept;
+        const std::int64_t from = record.wordEnd() + static_cast<std::int64_t>(kept);
+        const std::int64_t bytes = record.end() - from;
+        return span.end - bytes + walk.WidenedIn(from, record.end());
+    }
+
     bool spans_;
     std::vector<std::pair<std::int64_t, std::int64_t>> bounds_;
+    std::int64_t openEnd_ = 0;
 };
 
 /// report: the terminal report without colour, rendered piece by piece.
@@ -131,10 +141,10 @@ public:
     explicit StatsWork(std::shared_ptr<Abbreviations> list) : list_(std::move(list)) {}
 
     void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
-        std::vector<WordRecord> records(kBatchRecords);
+        RecordBatch batch(walk.SizeHint());
         while (walk.NextPiece()) {
-            while (const std::size_t count = walk.Scanner().Next(records)) {
-                summary_.Add(std::span(records.data(), count));
+            while (const std::size_t count = walk.Scanner().Next(batch.records)) {
+                summary_.Add(std::span(batch.records.data(), count));
                 poll();
             }
         }

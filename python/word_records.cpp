@@ -7,14 +7,20 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <cstdlib>
 #include <new>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,11 +35,6 @@
 namespace clausemill::python {
 
 namespace {
-
-// Records a batch holds: the walk hands them out so many at a time, and scan makes their
-// Python objects a batch at a time.
-constexpr std::size_t kBatchRecords = 8192;
-
 
 // The record type: a named tuple made by the C API (a struct sequence), so a book's hundreds of
 // thousands of records cost one allocation each. Its fields are those of --format=jsonl.
@@ -160,13 +161,12 @@ py::list scan(const py::object& text, const py::object& abbreviations) {
         const py::gil_scoped_release unlocked;
         const std::unique_ptr<TextWindows> windows = argument.Open();
         PieceWalk walk(*windows, *list, [&watch] { watch.Poll(); });
-        std::vector<WordRecord> records(kBatchRecords);
-        std::vector<CharacterSpan> spans(kBatchRecords);
-        while (const std::size_t count = walk.Next(records, spans)) {
+        RecordBatch batch(walk.SizeHint());
+        while (const std::size_t count = walk.Next(batch)) {
             const py::gil_scoped_acquire locked;
             SignalWatch::PollHeld();
-            maker.Append(words, walk.Piece(), std::span(records.data(), count),
-                         std::span(spans.data(), count));
+            maker.Append(words, walk.Piece(), std::span(batch.records.data(), count),
+                         std::span(batch.spans.data(), count));
         }
     }
     return words;
@@ -177,17 +177,18 @@ py::list scan(const py::object& text, const py::object& abbreviations) {
 class ScanWork final : public TextWork {
 public:
     void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
-        std::vector<WordRecord> records(kBatchRecords);
-        std::vector<CharacterSpan> spans(kBatchRecords);
-        while (const std::size_t count = walk.Next(records, spans)) {
+        RecordBatch room(walk.SizeHint());
+        while (const std::size_t count = walk.Next(room)) {
             Batch& batch = batches_.emplace_back();
-            const std::int32_t from = records[0].start;
-            const auto to = static_cast<std::size_t>(records[count - 1].end());
+            const auto records = std::span(room.records).first(count);
+            const std::int32_t from = records.front().start;
+            const auto to = static_cast<std::size_t>(records.back().end());
             batch.text.assign(walk.Piece().substr(static_cast<std::size_t>(from),
                                                   to - static_cast<std::size_t>(from)));
-            batch.records.assign(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count));
+            batch.records.assign(records.begin(), records.end());
             for (WordRecord& record : batch.records) record.start -= from;
-            batch.spans.assign(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(count));
+            batch.spans.assign(room.spans.begin(),
+                               room.spans.begin() + static_cast<std::ptrdiff_t>(count));
             poll();
         }
     }
@@ -358,10 +359,54 @@ private:
     bool isFlags_ = false;
 };
 
+/// The columns of the records of one piece cut off from a text, numbered as if the piece began
+/// the text: made on a thread of its own.
+struct PieceColumns {
+    std::unique_ptr<TextPiece> piece;
+    std::vector<std::int64_t> paragraph, sentence, start, wordEnd, end;
+    std::vector<std::uint8_t> eos, eop;
+    std::exception_ptr error;
+    bool done = false;  // under the threads' mutex
+
+    /// Ready for another piece, keeping the room the columns have.
+    void clear() {
+        for (auto* column : {&paragraph, &sentence, &start, &wordEnd, &end}) column->clear();
+        eos.clear();
+        eop.clear();
+        error = nullptr;
+        done = false;
+    }
+
+    void collect() {
+        RecordBatch batch(piece->Text().size());
+        const std::size_t expected = piece->Text().size() / 4 + 16;
+        for (auto* column : {&paragraph, &sentence, &start, &wordEnd, &end}) column->reserve(expected);
+        eos.reserve(expected);
+        eop.reserve(expected);
+        while (const std::size_t count = piece->Next(batch.records, batch.spans)) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const WordRecord& record = batch.records[k];
+                const CharacterSpan& span = batch.spans[k];
+                paragraph.push_back(record.paragraph);
+                sentence.push_back(record.sentence);
+                start.push_back(span.start);
+                wordEnd.push_back(piece->WordEnd(record, span));
+                end.push_back(span.end);
+                eos.push_back(record.eos);
+                eop.push_back(record.eop);
+            }
+        }
+    }
+};
+
 /// scan_columns: the records' fields, a column each, and where each word ends; the words and
-/// delimiters are sliced from the text when asked for (see slices).
+/// delimiters are sliced from the text when asked for (see slices). A long text's pieces are
+/// parsed on several threads and their columns joined in order, renumbered as the command
+/// line renumbers its pieces.
 class ColumnsWork final : public TextWork {
 public:
+    explicit ColumnsWork(unsigned threads = 1) : threads_(std::min(threads, 8u)) {}
+
     void Collect(PieceWalk& walk, const std::function<void()>& poll) override {
         // English prose has a word in about six characters: room for one in four rarely grows.
         const std::size_t expected = walk.SizeHint() / 4 + 16;
@@ -370,9 +415,14 @@ public:
         }
         eos_.Reserve(expected);
         eop_.Reserve(expected);
-        std::vector<WordRecord> records(kBatchRecords);
-        std::vector<CharacterSpan> spans(kBatchRecords);
-        while (const std::size_t count = walk.Next(records, spans)) {
+        if (threads_ > 1 && walk.SizeHint() >= CurrentWalkSizes().threadsFrom) {
+            collectOnThreads(walk, poll);
+            return;
+        }
+        RecordBatch batch(walk.SizeHint());
+        const std::vector<WordRecord>& records = batch.records;
+        const std::vector<CharacterSpan>& spans = batch.spans;
+        while (const std::size_t count = walk.Next(batch)) {
             std::int64_t* const paragraph = paragraph_.Extend(count);
             std::int64_t* const sentence = sentence_.Extend(count);
             std::int64_t* const start = start_.Extend(count);
@@ -408,6 +458,122 @@ public:
     }
 
 private:
+    /// Pieces cut here, parsed on the threads, one per thread ahead of the one joined; their
+    /// buffers and columns serve the pieces after them.
+    void collectOnThreads(PieceWalk& walk, const std::function<void()>& poll) {
+        std::vector<std::unique_ptr<PieceColumns>> spare;
+        std::mutex mutex;
+        std::condition_variable queued;
+        std::condition_variable done;
+        std::deque<PieceColumns*> queue;
+        bool stopping = false;
+        std::vector<std::thread> threads;
+        // Whatever ends the walk, the threads end first: they work on the pieces below.
+        std::deque<std::unique_ptr<PieceColumns>> inFlight;
+        struct Stop {
+            std::mutex& mutex;
+            std::condition_variable& queued;
+            bool& stopping;
+            std::vector<std::thread>& threads;
+            ~Stop() {
+                {
+                    const std::lock_guard lock(mutex);
+                    stopping = true;
+                }
+                queued.notify_all();
+                for (std::thread& thread : threads) thread.join();
+            }
+        } stop{mutex, queued, stopping, threads};
+        for (unsigned k = 0; k < threads_; ++k) {
+            threads.emplace_back([&] {
+                while (true) {
+                    PieceColumns* task = nullptr;
+                    {
+                        std::unique_lock lock(mutex);
+                        queued.wait(lock, [&] { return stopping || !queue.empty(); });
+                        if (stopping) return;
+                        task = queue.front();
+                        queue.pop_front();
+                    }
+                    try {
+                        task->collect();
+                    } catch (...) {
+                        task->error = std::current_exception();
+                    }
+                    const std::lock_guard lock(mutex);
+                    task->done = true;
+                    done.notify_all();
+                }
+            });
+        }
+        const std::size_t ahead = static_cast<std::size_t>(threads_) + 1;
+        ParseNumbers numbers;
+        bool cutAll = false;
+        while (true) {
+            while (!cutAll && inFlight.size() < ahead) {
+                std::unique_ptr<TextPiece> piece = walk.CutPiece();
+                if (!piece) {
+                    cutAll = true;
+                    break;
+                }
+                std::unique_ptr<PieceColumns> task;
+                if (spare.empty()) {
+                    task = std::make_unique<PieceColumns>();
+                } else {
+                    task = std::move(spare.back());
+                    spare.pop_back();
+                    task->clear();
+                }
+                task->piece = std::move(piece);
+                {
+                    const std::lock_guard lock(mutex);
+                    queue.push_back(task.get());
+                }
+                queued.notify_one();
+                inFlight.push_back(std::move(task));
+            }
+            if (inFlight.empty()) break;
+            PieceColumns& piece = *inFlight.front();
+            {
+                std::unique_lock lock(mutex);
+                while (!done.wait_for(lock, std::chrono::milliseconds(20), [&] { return piece.done; })) {
+                    lock.unlock();
+                    poll();
+                    lock.lock();
+                }
+            }
+            if (piece.error) std::rethrow_exception(piece.error);
+            numbers = join(piece, numbers);
+            walk.GiveBack(std::move(piece.piece));
+            spare.push_back(std::move(inFlight.front()));
+            inFlight.pop_front();
+        }
+    }
+
+    /// Appends a piece's columns, numbered on from those in force where it starts; returns the
+    /// numbers in force after it.
+    ParseNumbers join(const PieceColumns& piece, ParseNumbers at) {
+        const std::size_t count = piece.start.size();
+        if (count == 0) return at;
+        std::int64_t* const paragraph = paragraph_.Extend(count);
+        std::int64_t* const sentence = sentence_.Extend(count);
+        std::copy(piece.start.begin(), piece.start.end(), start_.Extend(count));
+        std::copy(piece.wordEnd.begin(), piece.wordEnd.end(), wordEnd_.Extend(count));
+        std::copy(piece.end.begin(), piece.end.end(), end_.Extend(count));
+        std::copy(piece.eos.begin(), piece.eos.end(), eos_.Extend(count));
+        std::copy(piece.eop.begin(), piece.eop.end(), eop_.Extend(count));
+        for (std::size_t k = 0; k < count; ++k) {
+            const bool firstParagraph = piece.paragraph[k] == 1;
+            paragraph[k] = piece.paragraph[k] + at.paragraph - 1;
+            sentence[k] = piece.sentence[k] + (firstParagraph ? at.sentence - 1 : 0);
+        }
+        const std::size_t last = count - 1;
+        if (piece.eop[last]) return {paragraph[last] + 1, 1};
+        if (piece.eos[last]) return {paragraph[last], sentence[last] + 1};
+        return {paragraph[last], sentence[last]};
+    }
+
+    unsigned threads_;
     ColumnBuffer<std::int64_t> paragraph_, sentence_, start_, wordEnd_, end_;
     ColumnBuffer<bool> eos_, eop_;
 };
@@ -514,7 +680,7 @@ void AddWordRecords(py::module_& module) {
                    (self.isFlags() ? " bool>" : " int64>");
         });
     module.def("_scan_columns", [](const py::object& text, const py::object& abbreviations) {
-        ColumnsWork work;
+        ColumnsWork work(UsableCores());
         return RunWork(work, text, abbreviationsOf(abbreviations));
     });
     module.def("_slices", &slices);

@@ -166,7 +166,7 @@ def pipe(texts, abbreviations=None, what="sentences", threads=None):
         >>> [stats["words"] for stats in clausemill.pipe(["a b c.", "d"], what="stats")]
         [3, 1]
     """
-    results = _clausemill._Pipe(texts, abbreviations, what, threads)
+    results = itertools.chain.from_iterable(_clausemill._Pipe(texts, abbreviations, what, threads))
     if what == "scan_columns":
         return itertools.starmap(Columns, results)
     return results

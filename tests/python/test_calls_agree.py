@@ -40,16 +40,16 @@ def call(name, text, abbreviations=None):
 
 
 class WalkSizes:
-    """Small windows and pieces for the time of a with block."""
+    """Small windows and pieces for the time of a with block, and threads for every text."""
 
-    def __init__(self, window_units, piece_bytes):
-        self.sizes = (window_units, piece_bytes)
+    def __init__(self, window_units, piece_bytes, threads_from=0):
+        self.sizes = (window_units, piece_bytes, threads_from)
 
     def __enter__(self):
         clausemill._clausemill._set_walk_sizes(*self.sizes)
 
     def __exit__(self, *exception):
-        clausemill._clausemill._set_walk_sizes(1 << 20, 1 << 20)
+        clausemill._clausemill._set_walk_sizes(1 << 20, 1 << 20, 4 << 20)
 
 
 class Agreement(unittest.TestCase):
@@ -120,7 +120,8 @@ class Agreement(unittest.TestCase):
 
         results = clausemill.pipe(endless(), what="stats", threads=2)
         self.assertEqual([next(results)["sentences"] for _ in range(50)], [2] * 50)
-        self.assertLess(len(taken), 50 + 4 * 2 + 1)
+        # A few dozen ahead at most: an endless iterable is never drained.
+        self.assertLess(len(taken), 50 + 100)
 
 
 class Paths(unittest.TestCase):
@@ -163,7 +164,7 @@ class Pieces(unittest.TestCase):
         for name, abbreviations in LISTS:
             expected = {text_index: [call(c, text, abbreviations) for c in CALLS]
                         for text_index, text in enumerate(texts)}
-            for sizes in ((1, 1), (2, 5), (7, 64)):
+            for sizes in ((1, 1), (2, 5), (7, 64), (7, 64, 1 << 30)):
                 with WalkSizes(*sizes):
                     for text_index, text in enumerate(texts):
                         with self.subTest(text=text[:30], abbreviations=name, sizes=sizes):
