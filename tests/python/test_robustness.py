@@ -46,6 +46,8 @@ class ForgedLists(unittest.TestCase):
                         use(forge())
 
     def test_an_empty_list_is_a_list(self):
+        # was a fault: a list made without entries had no entry filter, and a parse with it
+        # crashed at the first word before a period
         empty = clausemill.AbbreviationList()
         self.assertEqual(len(empty), 0)
         self.assertEqual([w.word for w in clausemill.scan("Mr. X. e.g. y", empty)],
