@@ -8,6 +8,7 @@ namespace clausemill::python {
 
 void AddAbbreviationLists(pybind11::module_& module);  // abbreviation_lists.cpp
 void AddWordRecords(pybind11::module_& module);        // word_records.cpp
+void AddWordColumns(pybind11::module_& module);        // word_columns.cpp
 void AddTextCalls(pybind11::module_& module);          // text_calls.cpp
 void AddPipe(pybind11::module_& module);               // pipe.cpp
 

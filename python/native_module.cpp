@@ -37,6 +37,7 @@ PYBIND11_MODULE(_clausemill, module) {
     // documentation.
     python::AddAbbreviationLists(module);
     python::AddWordRecords(module);
+    python::AddWordColumns(module);
     python::AddTextCalls(module);
     python::AddPipe(module);
 

@@ -43,7 +43,7 @@ unsigned UsableCores();
 // Each file that defines a call's work makes it. Works made here run on pipe's threads, so
 // none of them starts threads of its own.
 std::unique_ptr<TextWork> MakeScanWork();                                      // word_records.cpp
-std::unique_ptr<TextWork> MakeColumnsWork();                                   // word_records.cpp
+std::unique_ptr<TextWork> MakeColumnsWork();                                   // word_columns.cpp
 std::unique_ptr<TextWork> MakeSentencesWork(bool spans);                       // text_calls.cpp
 std::unique_ptr<TextWork> MakeReportWork();                                    // text_calls.cpp
 std::unique_ptr<TextWork> MakeStatsWork(std::shared_ptr<Abbreviations> list);  // text_calls.cpp
