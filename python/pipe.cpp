@@ -118,6 +118,9 @@ private:
     /// The next results in order: the next text's, and those of the texts after it that are
     /// parsed already, so that a call hands out many results of short texts at once.
     py::list next() {
+        // list(pipe(...)) takes the results without the eval loop, which would run the signal
+        // handlers between them.
+        SignalWatch::PollHeld();
         py::list results;
         while (true) {
             takeTexts();

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -139,7 +140,8 @@ struct PieceColumns {
         done = false;
     }
 
-    void collect() {
+    /// Walks the piece; ends early, leaving the columns short, once stop is set.
+    void collect(const std::atomic<bool>& stop) {
         RecordBatch batch(piece->Text().size());
         const std::size_t expected = piece->Text().size() / 4 + 16;
         for (auto* column : {&paragraph, &sentence, &start, &wordEnd, &end}) column->reserve(expected);
@@ -157,6 +159,7 @@ struct PieceColumns {
                 eos.push_back(record.eos);
                 eop.push_back(record.eop);
             }
+            if (stop.load(std::memory_order_relaxed)) return;
         }
     }
 };
@@ -228,14 +231,14 @@ private:
         std::condition_variable queued;
         std::condition_variable done;
         std::deque<PieceColumns*> queue;
-        bool stopping = false;
+        std::atomic<bool> stopping = false;  // written under mutex
         std::vector<std::thread> threads;
         // Whatever ends the walk, the threads end first: they work on the pieces below.
         std::deque<std::unique_ptr<PieceColumns>> inFlight;
         struct Stop {
             std::mutex& mutex;
             std::condition_variable& queued;
-            bool& stopping;
+            std::atomic<bool>& stopping;
             std::vector<std::thread>& threads;
             ~Stop() {
                 {
@@ -258,7 +261,7 @@ private:
                         queue.pop_front();
                     }
                     try {
-                        task->collect();
+                        task->collect(stopping);
                     } catch (...) {
                         task->error = std::current_exception();
                     }
@@ -309,6 +312,7 @@ private:
             walk.GiveBack(std::move(piece.piece));
             spare.push_back(std::move(inFlight.front()));
             inFlight.pop_front();
+            poll();  // the threads may always be ahead, so that the wait above never waits
         }
     }
 
