@@ -58,7 +58,9 @@ class ForgedLists(unittest.TestCase):
 # Ctrl-C finds each of them still at work.
 LONG_TEXT = "e. " * 20_000_000
 INTERRUPT_AFTER = 0.05
-ACTED_ON_WITHIN = 0.5  # the module polls every 20 ms; the rest is room for a loaded machine
+# The module polls every 20 ms and between batches of some thousand records; the rest is room
+# for a loaded machine, and for the unoptimised sanitizer build, where a batch takes far longer.
+ACTED_ON_WITHIN = 2.0 if "ASAN_OPTIONS" in os.environ else 0.5
 
 
 def endless_texts():
