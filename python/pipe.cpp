@@ -162,7 +162,7 @@ private:
             (inFlight_.size() > most / 2 || inFlightUnits_ > kMostUnits / 2)) {
             return;
         }
-        std::size_t queued = 0;
+        std::vector<Task*> taken;
         while (texts_ && inFlight_.size() < most &&
                (inFlightUnits_ < kMostUnits || inFlight_.size() < threads)) {
             PyObject* item = PyIter_Next(texts_.ptr());
@@ -185,21 +185,26 @@ private:
                     task->error = std::current_exception();
                 }
             }
-            Task* const taken = task.get();
-            const bool parse = !task->error;
-            inFlight_.push_back(std::move(task));
-            if (!parse) {
-                taken->done = true;
+            if (task->error) {
+                task->done = true;
                 texts_ = py::object();  // nothing after an error is taken
-            } else if (threads_ > 1) {
-                const std::lock_guard lock(mutex_);
-                queue_.push_back(taken);
-                queued_.store(queue_.size(), std::memory_order_release);
-                ++queued;
+            } else {
+                taken.push_back(task.get());
             }
+            inFlight_.push_back(std::move(task));
         }
-        if (queued == 1) wake_.notify_one();
-        if (queued > 1) wake_.notify_all();
+        if (threads_ == 1 || taken.empty()) return;
+        {
+            // Once for them all: the threads take the lock for every task they start.
+            const std::lock_guard lock(mutex_);
+            queue_.insert(queue_.end(), taken.begin(), taken.end());
+            queued_.store(queue_.size(), std::memory_order_release);
+        }
+        if (taken.size() == 1) {
+            wake_.notify_one();
+        } else {
+            wake_.notify_all();
+        }
     }
 
     void parseHere(Task& task) {

@@ -210,6 +210,7 @@ void SetWalkSizes(WalkSizes sizes) {
 }
 
 std::string utf8Of(PyObject* str) {
+    if (PyUnicode_READY(str) != 0) throw py::error_already_set();
     const StrChars chars(str);
     std::string utf8;
     appendUtf8(chars, 0, chars.length, utf8);
@@ -235,6 +236,8 @@ std::string bytesOf(const py::handle& value) {
 
 TextArgument::TextArgument(const py::handle& value) {
     if (PyUnicode_Check(value.ptr())) {
+        // A str made by the old API has its characters in place only once made ready.
+        if (PyUnicode_READY(value.ptr()) != 0) throw py::error_already_set();
         kind_ = Kind::Str;
         str_ = py::reinterpret_borrow<py::object>(value);
     } else if (isBytesLike(value)) {
