@@ -77,7 +77,11 @@ public:
         preferHugePages(data_, capacity_ * sizeof(T));
     }
     const T* data() const { return data_; }
+    T* data() { return data_; }
     std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    /// The values count as added up to size, which is within the capacity.
+    void SetSize(std::size_t size) { size_ = size; }
 
 private:
     T* data_ = nullptr;
@@ -129,7 +133,13 @@ struct PieceColumns {
     std::vector<std::int64_t> paragraph, sentence, start, wordEnd, end;
     std::vector<std::uint8_t> eos, eop;
     std::exception_ptr error;
-    bool done = false;  // under the threads' mutex
+    // Once scanned, its place in the whole: where its records go and the numbers in force
+    // where it starts; then it is copied there. The flags are under the threads' mutex.
+    std::size_t offset = 0;
+    ParseNumbers at;
+    bool placed = false;
+    bool scanned = false;
+    bool copied = false;
 
     /// Ready for another piece, keeping the room the columns have.
     void clear() {
@@ -137,7 +147,19 @@ struct PieceColumns {
         eos.clear();
         eop.clear();
         error = nullptr;
-        done = false;
+        placed = scanned = copied = false;
+    }
+
+    /// The numbers in force after the piece, numbered on from at.
+    ParseNumbers numbersAfter() const {
+        if (start.empty()) return at;
+        const std::size_t last = start.size() - 1;
+        const std::int64_t paragraphHere = paragraph[last] + at.paragraph - 1;
+        const std::int64_t sentenceHere =
+            sentence[last] + (paragraph[last] == 1 ? at.sentence - 1 : 0);
+        if (eop[last]) return {paragraphHere + 1, 1};
+        if (eos[last]) return {paragraphHere, sentenceHere + 1};
+        return {paragraphHere, sentenceHere};
     }
 
     /// Walks the piece; ends early, leaving the columns short, once stop is set.
@@ -223,18 +245,21 @@ public:
     }
 
 private:
-    /// Pieces cut here, parsed on the threads, one per thread ahead of the one joined; their
-    /// buffers and columns serve the pieces after them.
+    /// Pieces cut here are parsed on the threads, then, once the pieces before have told where
+    /// their records end, copied into the columns there by the threads too, renumbered; a few
+    /// a thread are on their way at once, and their buffers and columns serve the pieces after
+    /// them. Only this thread grows the columns, and only while no copy runs.
     void collectOnThreads(PieceWalk& walk, const std::function<void()>& poll) {
-        std::vector<std::unique_ptr<PieceColumns>> spare;
         std::mutex mutex;
         std::condition_variable queued;
         std::condition_variable done;
         std::deque<PieceColumns*> queue;
         std::atomic<bool> stopping = false;  // written under mutex
+        std::size_t copying = 0;             // copies queued or running, under mutex
         std::vector<std::thread> threads;
         // Whatever ends the walk, the threads end first: they work on the pieces below.
-        std::deque<std::unique_ptr<PieceColumns>> inFlight;
+        std::deque<std::unique_ptr<PieceColumns>> inFlight;  // in the text's order
+        std::vector<std::unique_ptr<PieceColumns>> spare;
         struct Stop {
             std::mutex& mutex;
             std::condition_variable& queued;
@@ -260,20 +285,40 @@ private:
                         task = queue.front();
                         queue.pop_front();
                     }
+                    const bool placed = task->placed;  // set before it was queued again
                     try {
-                        task->collect(stopping);
+                        if (placed) {
+                            copy(*task);
+                        } else {
+                            task->collect(stopping);
+                        }
                     } catch (...) {
                         task->error = std::current_exception();
                     }
                     const std::lock_guard lock(mutex);
-                    task->done = true;
+                    if (placed) {
+                        task->copied = true;
+                        --copying;
+                    } else {
+                        task->scanned = true;
+                    }
                     done.notify_all();
                 }
             });
         }
-        const std::size_t ahead = static_cast<std::size_t>(threads_) + 1;
+        // Waits with the lock until ready() holds, letting Ctrl-C act every 20 ms.
+        auto await = [&](std::unique_lock<std::mutex>& lock, auto ready) {
+            while (!done.wait_for(lock, std::chrono::milliseconds(20), ready)) {
+                lock.unlock();
+                poll();
+                lock.lock();
+            }
+        };
+        const std::size_t ahead = static_cast<std::size_t>(threads_) + 2;
+        std::size_t total = 0;  // records placed
         ParseNumbers numbers;
         bool cutAll = false;
+        std::size_t placedCount = 0;  // of the pieces at inFlight's front
         while (true) {
             while (!cutAll && inFlight.size() < ahead) {
                 std::unique_ptr<TextPiece> piece = walk.CutPiece();
@@ -297,46 +342,70 @@ private:
                 queued.notify_one();
                 inFlight.push_back(std::move(task));
             }
-            if (inFlight.empty()) break;
-            PieceColumns& piece = *inFlight.front();
-            {
-                std::unique_lock lock(mutex);
-                while (!done.wait_for(lock, std::chrono::milliseconds(20), [&] { return piece.done; })) {
-                    lock.unlock();
-                    poll();
-                    lock.lock();
-                }
+            std::unique_lock lock(mutex);
+            while (!inFlight.empty() && inFlight.front()->copied) {
+                PieceColumns& piece = *inFlight.front();
+                if (piece.error) std::rethrow_exception(piece.error);
+                walk.GiveBack(std::move(piece.piece));
+                spare.push_back(std::move(inFlight.front()));
+                inFlight.pop_front();
+                --placedCount;
             }
-            if (piece.error) std::rethrow_exception(piece.error);
-            numbers = join(piece, numbers);
-            walk.GiveBack(std::move(piece.piece));
-            spare.push_back(std::move(inFlight.front()));
-            inFlight.pop_front();
-            poll();  // the threads may always be ahead, so that the wait above never waits
+            if (inFlight.empty()) {
+                if (cutAll) break;
+                continue;  // more to cut
+            }
+            if (placedCount == inFlight.size()) {
+                // All on their way to the columns: wait for the first to be copied.
+                await(lock, [&] { return inFlight.front()->copied; });
+                continue;
+            }
+            PieceColumns& next = *inFlight[placedCount];
+            await(lock, [&] { return next.scanned; });
+            if (next.error) std::rethrow_exception(next.error);
+            next.offset = total;
+            next.at = numbers;
+            numbers = next.numbersAfter();
+            total += next.start.size();
+            if (total > start_.capacity()) {
+                await(lock, [&] { return copying == 0; });
+                for (auto* column : {&paragraph_, &sentence_, &start_, &wordEnd_, &end_}) {
+                    column->Reserve(std::max(total, 2 * column->capacity()));
+                }
+                eos_.Reserve(std::max(total, 2 * eos_.capacity()));
+                eop_.Reserve(std::max(total, 2 * eop_.capacity()));
+            }
+            next.placed = true;
+            ++placedCount;
+            ++copying;
+            queue.push_back(&next);
+            lock.unlock();
+            queued.notify_one();
+            poll();
         }
+        for (auto* column : {&paragraph_, &sentence_, &start_, &wordEnd_, &end_}) {
+            column->SetSize(total);
+        }
+        eos_.SetSize(total);
+        eop_.SetSize(total);
     }
 
-    /// Appends a piece's columns, numbered on from those in force where it starts; returns the
-    /// numbers in force after it.
-    ParseNumbers join(const PieceColumns& piece, ParseNumbers at) {
-        const std::size_t count = piece.start.size();
-        if (count == 0) return at;
-        std::int64_t* const paragraph = paragraph_.Extend(count);
-        std::int64_t* const sentence = sentence_.Extend(count);
-        std::copy(piece.start.begin(), piece.start.end(), start_.Extend(count));
-        std::copy(piece.wordEnd.begin(), piece.wordEnd.end(), wordEnd_.Extend(count));
-        std::copy(piece.end.begin(), piece.end.end(), end_.Extend(count));
-        std::copy(piece.eos.begin(), piece.eos.end(), eos_.Extend(count));
-        std::copy(piece.eop.begin(), piece.eop.end(), eop_.Extend(count));
-        for (std::size_t k = 0; k < count; ++k) {
+    /// Copies a placed piece's columns to its place, renumbered from the numbers in force
+    /// where it starts.
+    void copy(const PieceColumns& piece) {
+        const std::size_t at = piece.offset;
+        std::int64_t* const paragraph = paragraph_.data() + at;
+        std::int64_t* const sentence = sentence_.data() + at;
+        for (std::size_t k = 0; k < piece.start.size(); ++k) {
             const bool firstParagraph = piece.paragraph[k] == 1;
-            paragraph[k] = piece.paragraph[k] + at.paragraph - 1;
-            sentence[k] = piece.sentence[k] + (firstParagraph ? at.sentence - 1 : 0);
+            paragraph[k] = piece.paragraph[k] + piece.at.paragraph - 1;
+            sentence[k] = piece.sentence[k] + (firstParagraph ? piece.at.sentence - 1 : 0);
         }
-        const std::size_t last = count - 1;
-        if (piece.eop[last]) return {paragraph[last] + 1, 1};
-        if (piece.eos[last]) return {paragraph[last], sentence[last] + 1};
-        return {paragraph[last], sentence[last]};
+        std::copy(piece.start.begin(), piece.start.end(), start_.data() + at);
+        std::copy(piece.wordEnd.begin(), piece.wordEnd.end(), wordEnd_.data() + at);
+        std::copy(piece.end.begin(), piece.end.end(), end_.data() + at);
+        std::copy(piece.eos.begin(), piece.eos.end(), eos_.data() + at);
+        std::copy(piece.eop.begin(), piece.eop.end(), eop_.data() + at);
     }
 
     unsigned threads_;
