@@ -1,8 +1,5 @@
 #include "cli/parallel_report.h"
 
-#include <sched.h>
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -19,6 +16,7 @@
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_stream.h"
+#include "report/machine_hints.h"
 #include "report/piece_cuts.h"
 #include "report/record_scanner.h"
 #include "report/report_text.h"
@@ -26,22 +24,6 @@
 namespace clausemill {
 
 namespace {
-
-/// Asks for the untouched pages of a piece's buffers to come as huge pages where the system
-/// gives them on request. Every buffer in flight is first written page by page, and at memory
-/// speed the faults for 4 KiB pages were a fifth of the time the reading thread had; one fault
-/// per 2 MiB costs next to nothing. Only a hint: without it the buffers work the same.
-void preferHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 /// A piece of the text: its bytes (kept alive by storage when they were read for it), where it
 /// starts in the whole text, and its widened line breaks.
@@ -158,7 +140,7 @@ private:
         if (!buffer) {
             buffer = std::make_unique<std::string>();
             buffer->reserve(std::max<std::size_t>(2 * options_.pieceBytes, std::size_t{8} << 20));
-            preferHugePages(buffer->data(), buffer->capacity());
+            PreferHugePages(buffer->data(), buffer->capacity());
         }
         buffer->clear();
         return std::shared_ptr<std::string>(buffer.release(), [recycled = recycled_](std::string* done) {
@@ -192,17 +174,6 @@ private:
     std::size_t searchFrom_ = 0;    // from the pending text's start
     bool done_ = false;
 };
-
-/// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
-/// container's CPU set), where more threads would only take turns.
-unsigned usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 /// Threads that take tasks in the order they were given. Pieces wait for the numbers of the
 /// piece before; as tasks start in order, the piece a running task waits for is running or done,
@@ -326,7 +297,7 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
         if (const std::size_t wanted = piece.text.size() / 6 + 16; wanted > room.size()) {
             if (wanted > room.capacity()) {
                 room.reserve(std::bit_ceil(wanted));
-                preferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
+                PreferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
             }
             room.resize(wanted);
         }
@@ -359,7 +330,7 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
         if (const std::size_t wanted = std::bit_ceil(pool.outputRoom(piece.text.size()));
             wanted > rendered.output.capacity()) {
             rendered.output.reserve(wanted);
-            preferHugePages(rendered.output.data(), rendered.output.capacity());
+            PreferHugePages(rendered.output.data(), rendered.output.capacity());
         }
         const PieceContext context{piece.first, piece.last, piece.from, start.codePoints,
                                    piece.widenedBreaks};
@@ -377,7 +348,7 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
                          Rendering& rendering, const OutputSink& sink,
                          const ParallelReportOptions& options) {
     unsigned threads = options.threads;
-    if (threads == 0) threads = std::clamp(usableCores(), 1u, 8u);
+    if (threads == 0) threads = std::clamp(UsableCores(), 1u, 8u);
     const auto starts = std::make_shared<const AbbreviationStarts>(abbreviations);
     ParseSummary summary;
     std::string out;

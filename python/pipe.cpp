@@ -23,6 +23,7 @@
 #include "python/signal_watch.h"
 #include "python/text_argument.h"
 #include "python/text_work.h"
+#include "report/machine_hints.h"
 
 namespace clausemill::python {
 

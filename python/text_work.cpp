@@ -1,10 +1,5 @@
 #include "python/text_work.h"
 
-#include <sched.h>
-
-#include <algorithm>
-#include <thread>
-
 #include "python/signal_watch.h"
 
 namespace clausemill::python {
@@ -21,15 +16,6 @@ py::object RunWork(TextWork& work, const py::handle& text,
         work.Collect(walk, poll);
     }
     return work.Finish(argument);
-}
-
-unsigned UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 std::unique_ptr<TextWork> MakeWork(std::string_view call,

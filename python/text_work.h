@@ -36,10 +36,6 @@ py::object RunWork(TextWork& work, const py::handle& text,
 std::unique_ptr<TextWork> MakeWork(std::string_view call,
                                    const std::shared_ptr<Abbreviations>& abbreviations);
 
-/// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
-/// container's CPU set), where more threads would only take turns.
-unsigned UsableCores();
-
 // Each file that defines a call's work makes it. Works made here run on pipe's threads, so
 // none of them starts threads of its own.
 std::unique_ptr<TextWork> MakeScanWork();                                      // word_records.cpp

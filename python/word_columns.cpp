@@ -3,7 +3,6 @@
 
 #include <Python.h>
 #include <pybind11/pybind11.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,25 +27,11 @@
 #include "python/signal_watch.h"
 #include "python/text_argument.h"
 #include "python/text_work.h"
+#include "report/machine_hints.h"
 
 namespace clausemill::python {
 
 namespace {
-
-/// Asks for the untouched pages of a large block to come as huge pages where the system gives
-/// them on request: a column is written once from start to end, and a fault per 4 KiB page
-/// cost a fifth of scan_columns' time. Only a hint: without it the column works the same.
-void preferHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 /// The values of a column as they are added: plain memory that grows by realloc, which for a
 /// block this large moves the system's pages rather than copying them, and is written without
@@ -74,7 +59,7 @@ public:
         if (grown == nullptr) throw std::bad_alloc();
         data_ = static_cast<T*>(grown);
         capacity_ = capacity;
-        preferHugePages(data_, capacity_ * sizeof(T));
+        PreferHugePages(data_, capacity_ * sizeof(T));
     }
     const T* data() const { return data_; }
     T* data() { return data_; }
