@@ -1,0 +1,37 @@
+#pragma once
+// clausemill-report --suggest-abbreviations and --compare: the analyses that tune the
+// abbreviation list, over a text read whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace clausemill {
+
+class AbbreviationList;
+class TextStream;
+
+/// A text read to its end: with CR LF line breaks, as a parse reads it, and the offsets of
+/// the CR LF pairs in it that stand for a lone LF or CR of the input.
+struct WholeText {
+    std::string text;
+    std::vector<std::int64_t> widenedBreaks;
+};
+
+/// Reads stream to its end; expectedBytes, when known (a regular file's size), spares the text
+/// being copied as it grows.
+WholeText ReadWholeText(TextStream& stream, std::size_t expectedBytes = 0);
+
+/// What --suggest-abbreviations writes for text.
+std::string SuggestionsOutput(std::string_view text, const AbbreviationList& abbreviations,
+                              std::int64_t minCount);
+
+/// What --compare writes for text against gold. Throws std::runtime_error naming both inputs
+/// when gold is not the same text once white space is left out.
+std::string ComparisonOutput(const WholeText& text, std::string_view gold,
+                             const AbbreviationList& abbreviations, std::string_view textName,
+                             std::string_view goldName);
+
+}  // namespace clausemill
