@@ -425,7 +425,9 @@ std::vector<AbbreviationSuggestion> SuggestAbbreviations(std::string_view text,
                                                          const AbbreviationList& abbreviations,
                                                          const SuggestionOptions& options) {
     const std::vector<TextStretch> stretches =
-        CutIntoPieces(text, abbreviations, PieceBytesFor(text.size(), options.threads));
+        CutIntoPieces(text, abbreviations,
+                      options.pieceBytes > 0 ? options.pieceBytes
+                                             : PieceBytesFor(text.size(), options.threads));
     std::vector<std::unique_ptr<PieceTally>> pieces(stretches.size());
     RunInParallel(stretches.size(), options.threads, [&](std::size_t k) {
         auto piece = std::make_unique<PieceTally>(text, stretches[k], abbreviations);

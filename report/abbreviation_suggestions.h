@@ -9,6 +9,7 @@
 // sentence ends of this text adding it to the list would remove. One score ranks them; its
 // formula and the reasons for it are in docs/tuning.md.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@ struct AbbreviationSuggestion {
 struct SuggestionOptions {
     std::int64_t minCount = 2;  // fewer occurrences are no evidence
     unsigned threads = 1;       // 0: the cores this process may use (at most 8)
+    std::size_t pieceBytes = 0;  // pieces worked on apart; 0: chosen by the text's size
 };
 
 /// The candidates text (with CR LF line breaks, as a parse reads it) holds for abbreviations

@@ -336,10 +336,11 @@ std::string GoldMismatch::describe(const Place& text, const Place& gold,
 GoldComparison CompareWithGold(std::string_view text, std::string_view gold,
                                const AbbreviationList& abbreviations,
                                const CompareOptions& options) {
-    const std::vector<TextStretch> textPieces =
-        CutIntoPieces(text, abbreviations, PieceBytesFor(text.size(), options.threads));
-    const std::vector<TextStretch> goldChunks =
-        cutGold(gold, PieceBytesFor(gold.size(), options.threads));
+    const std::vector<TextStretch> textPieces = CutIntoPieces(
+        text, abbreviations,
+        options.pieceBytes > 0 ? options.pieceBytes : PieceBytesFor(text.size(), options.threads));
+    const std::vector<TextStretch> goldChunks = cutGold(
+        gold, options.pieceBytes > 0 ? options.pieceBytes : PieceBytesFor(gold.size(), options.threads));
     std::vector<TextPieceResult> pieces(textPieces.size());
     std::vector<GoldChunk> chunks(goldChunks.size());
     RunInParallel(pieces.size() + chunks.size(), options.threads, [&](std::size_t k) {

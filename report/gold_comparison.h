@@ -8,6 +8,7 @@
 // as the parse cannot split a run between two sentences (". (See"), a gold end anywhere inside
 // the run agrees with it too. The end of the text ends the last sentence on both sides.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -79,6 +80,7 @@ struct CompareOptions {
     /// The text's CR LF pairs that stand for one character of the input (see
     /// WidenedLineBreaks), so that offsets count the input's characters; none: the text's own.
     std::span<const std::int64_t> widenedBreaks;
+    std::size_t pieceBytes = 0;  // pieces worked on apart; 0: chosen by the text's size
 };
 
 /// Parses text (CR LF line breaks, as a parse reads it) with abbreviations (sorted) and scores
