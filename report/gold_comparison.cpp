@@ -317,8 +317,8 @@ std::string GoldMismatch::describe(const Place& text, const Place& gold,
         return "line " + std::to_string(where.line) + ", column " + std::to_string(where.column) +
                " of " + std::string(name);
     };
-    const std::string intro = std::string(goldName) + " is not the text of " +
-                              std::string(textName) + " once white space is left out: ";
+    const std::string intro = std::string(goldName) + " and " + std::string(textName) +
+                              " are not the same text once white space is left out: ";
     if (gold.atEnd) {
         return intro + std::string(goldName) + " ends (" + place(gold, goldName) + ") where " +
                std::string(textName) + " goes on (" + place(text, textName) + ": \"" +

@@ -65,7 +65,7 @@ public:
     GoldMismatch(Place text, Place gold);
     const Place& text() const { return text_; }
     const Place& gold() const { return gold_; }
-    /// The message with the two sides named: "GOLD and FILE differ ...".
+    /// The message with the two sides named: "GOLD and FILE are not the same text ...".
     std::string Describe(std::string_view textName, std::string_view goldName) const;
 
 private:

@@ -81,7 +81,9 @@ TEST_P(GoldCases, ScoreAsCheckedByHand) {
     const GoldComparison comparison = CompareWithGold(c.text, c.gold, BuiltInAbbreviations());
     EXPECT_EQ(comparison.sentences, c.sentences);
     EXPECT_EQ(comparison.comparesParagraphs, c.paragraphs);
-    if (c.paragraphs) EXPECT_EQ(comparison.paragraphs, c.paragraphScore);
+    if (c.paragraphs) {
+        EXPECT_EQ(comparison.paragraphs, c.paragraphScore);
+    }
     EXPECT_EQ(seen(comparison), c.disagreements);
 }
 
@@ -146,8 +148,8 @@ TEST(GoldComparison, MismatchNamesBothSides) {
         ADD_FAILURE() << "accepted";
     } catch (const GoldMismatch& mismatch) {
         EXPECT_EQ(mismatch.Describe("note.txt", "note.gold"),
-                  "note.gold is not the text of note.txt once white space is left out: they "
-                  "first differ at line 2, column 4 of note.gold (\"One. Two\u2038! \") and line "
+                  "note.gold and note.txt are not the same text once white space is left out: "
+                  "they first differ at line 2, column 4 of note.gold (\"One. Two\u2038! \") and line "
                   "1, column 9 of note.txt (\"One. Two\u2038.\")");
     }
 }
