@@ -10,7 +10,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <new>
 #include <string>
 #include <system_error>
@@ -228,9 +227,11 @@ int writeTuning(const CommandLine& command) {
                           [&] { return readAbbreviations(command); });
     Input input = openInput(command);
     if (command.action == CommandLine::Action::SuggestAbbreviations) {
-        const WholeText text = readWhole(input);
         writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to make the suggestions", [&] {
-                     return SuggestionsOutput(text.text, abbreviations.list, command.minCount);
+                     return input.stream ? SuggestionsOutput(*input.stream, input.bytes,
+                                                             abbreviations.list, command.minCount)
+                                         : SuggestionsOutput(SampleText(), abbreviations.list,
+                                                             command.minCount);
                  }));
         return ExitSuccess;
     }
@@ -238,14 +239,14 @@ int writeTuning(const CommandLine& command) {
                      ? Input{TextStream::OpenDescriptor(STDIN_FILENO, "Cannot read standard input"),
                              nullptr, "standard input", 0}
                      : openInputFile(*command.goldFile);
-    // The two are read side by side.
-    std::future<WholeText> goldText =
-        std::async(std::launch::async, [&gold] { return readWhole(gold); });
-    const WholeText text = readWhole(input);
-    const WholeText goldWhole = goldText.get();
     writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to compare", [&] {
-                 return ComparisonOutput(text, goldWhole.text, abbreviations.list, input.name,
-                                         gold.name);
+                 if (input.stream) {
+                     return ComparisonOutput({*input.stream, input.bytes, input.name},
+                                             {*gold.stream, gold.bytes, gold.name},
+                                             abbreviations.list);
+                 }
+                 return ComparisonOutput(readWhole(input), readWhole(gold).text,
+                                         abbreviations.list, input.name, gold.name);
              }));
     return ExitSuccess;
 }

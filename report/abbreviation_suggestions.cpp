@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -192,6 +193,8 @@ public:
     WordCounts plainWords;
     std::unordered_map<std::string_view, Tally> entries;
     SuggestionBase base;
+
+    std::int64_t From() const { return from_; }
 
 private:
     void add(const WordRecord& record) {
@@ -415,25 +418,36 @@ double SuggestionScore(std::string_view entry, std::int64_t count, std::int64_t 
     const double length = static_cast<double>(std::max<std::size_t>(letters.size(), 1));
     const double innerPeriods =
         static_cast<double>(entry.size() - letters.size()) - (entry.ends_with('.') ? 1 : 0);
-    const double weight = std::exp(-length / 2) * (1 + innerPeriods) * std::pow(length, -w);
-    // The weight only ever moves a candidate down: it shrinks evidence for, grows evidence
-    // against.
-    return evidence > 0 ? evidence * weight : evidence / std::max(weight, 1e-300);
+    // weight = exp(-length / 2) * (1 + innerPeriods) * length^-w, kept as its logarithm.
+    const double logWeight = -length / 2 + std::log1p(innerPeriods) - w * std::log(length);
+    // The weight only ever moves a candidate down: it shrinks evidence for, and grows evidence
+    // against by its logarithm (a word used a hundred times without the period would otherwise
+    // score below -1e50).
+    return evidence > 0 ? evidence * std::exp(logWeight)
+                        : evidence * (1 + std::max(0.0, -logWeight));
 }
 
-std::vector<AbbreviationSuggestion> SuggestAbbreviations(std::string_view text,
-                                                         const AbbreviationList& abbreviations,
-                                                         const SuggestionOptions& options) {
-    const std::vector<TextStretch> stretches =
-        CutIntoPieces(text, abbreviations,
-                      options.pieceBytes > 0 ? options.pieceBytes
-                                             : PieceBytesFor(text.size(), options.threads));
-    std::vector<std::unique_ptr<PieceTally>> pieces(stretches.size());
-    RunInParallel(stretches.size(), options.threads, [&](std::size_t k) {
-        auto piece = std::make_unique<PieceTally>(text, stretches[k], abbreviations);
-        piece->Run();
-        pieces[k] = std::move(piece);
-    });
+struct SuggestionTally::Pieces {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<PieceTally>> done;
+};
+
+SuggestionTally::SuggestionTally(const AbbreviationList& abbreviations, SuggestionOptions options)
+    : abbreviations_(abbreviations), options_(options), pieces_(std::make_unique<Pieces>()) {}
+
+SuggestionTally::~SuggestionTally() = default;
+
+void SuggestionTally::AddPiece(std::string_view text, const TextStretch& piece) {
+    auto tally = std::make_unique<PieceTally>(text, piece, abbreviations_);
+    tally->Run();
+    const std::lock_guard lock(pieces_->mutex);
+    pieces_->done.push_back(std::move(tally));
+}
+
+std::vector<AbbreviationSuggestion> SuggestionTally::Finish(std::string_view text) {
+    std::vector<std::unique_ptr<PieceTally>>& pieces = pieces_->done;
+    std::sort(pieces.begin(), pieces.end(),
+              [](const auto& a, const auto& b) { return a->From() < b->From(); });
 
     // The pieces in order: the first occurrence is the first piece's.
     std::unordered_map<std::string_view, Tally> entries;
@@ -456,8 +470,8 @@ std::vector<AbbreviationSuggestion> SuggestAbbreviations(std::string_view text,
 
     std::vector<AbbreviationSuggestion> suggestions;
     for (const auto& [entry, tally] : entries) {
-        if (tally.count < std::max<std::int64_t>(options.minCount, 1) || tally.endsRemoved <= 0 ||
-            isDigit(entry.front()) || listHolds(abbreviations, entry)) {
+        if (tally.count < std::max<std::int64_t>(options_.minCount, 1) || tally.endsRemoved <= 0 ||
+            isDigit(entry.front()) || listHolds(abbreviations_, entry)) {
             continue;
         }
         AbbreviationSuggestion suggestion;
@@ -484,12 +498,25 @@ std::vector<AbbreviationSuggestion> SuggestAbbreviations(std::string_view text,
     return suggestions;
 }
 
+std::vector<AbbreviationSuggestion> SuggestAbbreviations(std::string_view text,
+                                                         const AbbreviationList& abbreviations,
+                                                         const SuggestionOptions& options) {
+    const std::vector<TextStretch> pieces = CutIntoPieces(
+        text, abbreviations,
+        options.pieceBytes > 0 ? options.pieceBytes : PieceBytesFor(text.size(), options.threads));
+    SuggestionTally tally(abbreviations, options);
+    RunInParallel(pieces.size(), options.threads,
+                  [&](std::size_t k) { tally.AddPiece(text, pieces[k]); });
+    return tally.Finish(text);
+}
+
 void AppendSuggestionsTsv(std::string& out, std::span<const AbbreviationSuggestion> suggestions) {
     out += "entry\tscore\tcount\tnext_lower_or_digit\twithout_period\tends_removed\texample\n";
     for (const AbbreviationSuggestion& suggestion : suggestions) {
         out += suggestion.entry;
         out.push_back('\t');
-        char digits[64];
+        // Room for any double in fixed notation.
+        char digits[400];
         const auto written = std::to_chars(digits, digits + sizeof digits, suggestion.score,
                                            std::chars_format::fixed, 4);
         out.append(digits, static_cast<std::size_t>(written.ptr - digits));

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,33 @@ struct SuggestionOptions {
 std::vector<AbbreviationSuggestion> SuggestAbbreviations(std::string_view text,
                                                          const AbbreviationList& abbreviations,
                                                          const SuggestionOptions& options = {});
+
+struct TextStretch;
+
+/// The suggestions worked out a piece at a time (pieces as text_pieces.h cuts them), so that a
+/// text can be tallied while the rest of it is still read: AddPiece for every piece, from any
+/// thread and in any order; then Finish. SuggestAbbreviations is this over a whole text.
+class SuggestionTally {
+public:
+    SuggestionTally(const AbbreviationList& abbreviations, SuggestionOptions options);
+    ~SuggestionTally();
+    SuggestionTally(const SuggestionTally&) = delete;
+    SuggestionTally& operator=(const SuggestionTally&) = delete;
+
+    /// Tallies text[piece.from, piece.to) on this thread. The text's bytes up to the piece's end
+    /// (and the byte after it, a word's first, unless the text ends there) must stay where they
+    /// are, unchanged, until Finish; the list must outlive the tally.
+    void AddPiece(std::string_view text, const TextStretch& piece);
+
+    /// The suggestions of the whole text, every piece of which was added.
+    std::vector<AbbreviationSuggestion> Finish(std::string_view text);
+
+private:
+    struct Pieces;
+    const AbbreviationList& abbreviations_;
+    SuggestionOptions options_;
+    std::unique_ptr<Pieces> pieces_;
+};
 
 /// What the score is made of, besides a candidate's own evidence: the text's words and the
 /// candidate occurrences of all candidates, with how many of those the next word in lower

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "parsing/abbreviation_list.h"
 #include "report/record_scanner.h"
@@ -49,17 +51,19 @@ std::size_t spaceLength(const unsigned char* bytes, std::size_t at, std::size_t 
 
 /// Copies the bytes of text[from, to) that are not white space to out (room for all of them)
 /// and returns the new end of out; lastKept becomes the offset after the last byte copied, if
-/// any was.
+/// any was. ASCII, nearly all of a text, goes without a branch: every byte is written, and out
+/// moves on only past the ones kept (a branch on each byte's class was mispredicted at every
+/// word's end, and took most of the comparison's time).
 char* compact(std::string_view text, std::size_t from, std::size_t to, char* out,
               std::size_t& lastKept) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     while (from < to) {
         const unsigned char c = bytes[from];
         if (c < 0x80) {
-            if (!kAsciiSpace[c]) {
-                *out++ = static_cast<char>(c);
-                lastKept = from + 1;
-            }
+            *out = static_cast<char>(c);
+            const bool keep = !kAsciiSpace[c];
+            out += keep;
+            lastKept = keep ? from + 1 : lastKept;
             ++from;
         } else if (const std::size_t space = spaceLength(bytes, from, text.size())) {
             from += space;
@@ -82,6 +86,7 @@ struct ParseEnd {
 /// One piece of the text: its characters without white space, and its sentence ends with
 /// places counted from the piece's start.
 struct TextPieceResult {
+    TextStretch stretch;
     std::string kept;
     std::vector<ParseEnd> ends;
     bool hasWords = false;
@@ -97,7 +102,9 @@ TextPieceResult scanTextPiece(std::string_view text, TextStretch stretch,
                                 "parse can take");
     }
     TextPieceResult result;
-    result.kept.resize(piece.size());
+    result.stretch = stretch;
+    // Written over before it is read: no need to clear a book's worth of bytes first.
+    result.kept.resize_and_overwrite(piece.size(), [](char*, std::size_t size) { return size; });
     char* const begin = result.kept.data();
     char* out = begin;
     std::size_t at = static_cast<std::size_t>(stretch.from);
@@ -133,65 +140,79 @@ TextPieceResult scanTextPiece(std::string_view text, TextStretch stretch,
 /// A chunk of the gold: its characters without white space, and where its line breaks fall
 /// among them.
 struct GoldChunk {
+    TextStretch stretch;
     std::string kept;
     std::vector<std::int64_t> breaks;
 };
 
 GoldChunk scanGoldChunk(std::string_view gold, TextStretch stretch) {
     GoldChunk chunk;
-    chunk.kept.resize(static_cast<std::size_t>(stretch.to - stretch.from));
+    chunk.stretch = stretch;
+    chunk.kept.resize_and_overwrite(static_cast<std::size_t>(stretch.to - stretch.from),
+                                    [](char*, std::size_t size) { return size; });
     char* const begin = chunk.kept.data();
     char* out = begin;
     std::size_t at = static_cast<std::size_t>(stretch.from);
     const auto to = static_cast<std::size_t>(stretch.to);
     std::size_t unused = 0;
     while (at < to) {
-        std::size_t lineBreak = at;
-        while (lineBreak < to && gold[lineBreak] != '\n' && gold[lineBreak] != '\r') ++lineBreak;
-        out = compact(gold, at, lineBreak, out, unused);
-        if (lineBreak == to) break;
-        // CR LF is one break; the chunks never part them.
-        at = lineBreak + (gold[lineBreak] == '\r' && lineBreak + 1 < to && gold[lineBreak + 1] == '\n' ? 2 : 1);
+        // A line at a time: memchr finds its end at memory speed.
+        const void* lf = std::memchr(gold.data() + at, '\n', to - at);
+        std::size_t lineEnd = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - gold.data()) : to;
+        // A lone CR ends a line too; CR LF is one break, and the chunks never part them.
+        const void* cr = std::memchr(gold.data() + at, '\r', lineEnd - at);
+        while (cr != nullptr) {
+            const auto crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - gold.data());
+            if (crAt + 1 < to && gold[crAt + 1] == '\n' && crAt + 1 == lineEnd) break;
+            out = compact(gold, at, crAt, out, unused);
+            chunk.breaks.push_back(out - begin);
+            at = crAt + 1;
+            cr = std::memchr(gold.data() + at, '\r', lineEnd - at);
+        }
+        out = compact(gold, at, lineEnd, out, unused);
+        if (lineEnd == to) break;
         chunk.breaks.push_back(out - begin);
+        at = lineEnd + 1;
     }
     chunk.kept.resize(static_cast<std::size_t>(out - begin));
     return chunk;
 }
 
-/// Cuts the gold into chunks of about a mebibyte: at an ASCII byte that no CR precedes, so no
-/// character and no CR LF is parted.
-std::vector<TextStretch> cutGold(std::string_view gold, std::size_t chunkBytes) {
-    std::vector<TextStretch> chunks;
-    std::size_t from = 0;
-    while (true) {
-        std::size_t at = from + chunkBytes;
-        while (at < gold.size() &&
-               (static_cast<unsigned char>(gold[at]) >= 0x80 || gold[at - 1] == '\r')) {
-            ++at;
-        }
-        if (at >= gold.size()) {
-            chunks.push_back({static_cast<std::int64_t>(from), static_cast<std::int64_t>(gold.size())});
-            return chunks;
-        }
-        chunks.push_back({static_cast<std::int64_t>(from), static_cast<std::int64_t>(at)});
-        from = at;
+}  // namespace
+
+std::optional<TextStretch> GoldCuts::Next(std::string_view gold, bool ended) {
+    if (done_) return std::nullopt;
+    // At an ASCII byte that no CR precedes, so no character and no CR LF is parted.
+    std::size_t at = from_ + chunkBytes_;
+    while (at < gold.size() &&
+           (static_cast<unsigned char>(gold[at]) >= 0x80 || gold[at - 1] == '\r')) {
+        ++at;
     }
+    if (at < gold.size()) {
+        const TextStretch chunk{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(at)};
+        from_ = at;
+        return chunk;
+    }
+    if (!ended) return std::nullopt;
+    done_ = true;
+    return TextStretch{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(gold.size())};
 }
 
-/// The place count of the first character kept in both that differs, or the shorter's size.
+namespace {
+
+/// The offset of the first byte that differs, or the shorter's size.
 std::int64_t firstDifference(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     std::size_t at = 0;
     constexpr std::size_t kBlock = 4096;
     while (at + kBlock <= common && std::memcmp(a.data() + at, b.data() + at, kBlock) == 0) at += kBlock;
     while (at < common && a[at] == b[at]) ++at;
-    // Back to the start of the character that differs: the bytes before it are equal.
-    while (at > 0 && at < common && (static_cast<unsigned char>(a[at]) & 0xC0) == 0x80) --at;
     return static_cast<std::int64_t>(at);
 }
 
 /// Where place (a count of kept bytes) lies in text: the byte offset of the character kept
-/// after that many, its line and column. Walks the text from its start.
+/// that holds the place's byte (the text's end past the last), its line and column. Walks the
+/// text from its start.
 GoldMismatch::Place locate(std::string_view text, std::int64_t place) {
     GoldMismatch::Place where;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -199,22 +220,20 @@ GoldMismatch::Place locate(std::string_view text, std::int64_t place) {
     std::size_t at = 0;
     std::size_t lineStart = 0;
     while (at < text.size()) {
-        const std::size_t space = spaceLength(bytes, at, text.size());
-        if (space == 0) {
-            if (kept == place) break;
-            ++kept;
-            ++at;
-            while (kept < place && at < text.size() && (bytes[at] & 0xC0) == 0x80) {
-                ++kept;
-                ++at;
+        if (const std::size_t space = spaceLength(bytes, at, text.size())) {
+            if (bytes[at] == '\n' ||
+                (bytes[at] == '\r' && !(at + 1 < text.size() && bytes[at + 1] == '\n'))) {
+                ++where.line;
+                lineStart = at + 1;
             }
+            at += space;
             continue;
         }
-        if (bytes[at] == '\n' || (bytes[at] == '\r' && !(at + 1 < text.size() && bytes[at + 1] == '\n'))) {
-            ++where.line;
-            lineStart = at + 1;
-        }
-        at += space;
+        std::size_t length = 1;
+        while (at + length < text.size() && (bytes[at + length] & 0xC0) == 0x80 && length < 4) ++length;
+        if (kept + static_cast<std::int64_t>(length) > place) break;
+        kept += static_cast<std::int64_t>(length);
+        at += length;
     }
     where.byteOffset = static_cast<std::int64_t>(at);
     where.atEnd = at >= text.size();
@@ -333,26 +352,61 @@ std::string GoldMismatch::describe(const Place& text, const Place& gold,
            "\") and " + place(text, textName) + " (\"" + text.context + "\")";
 }
 
+struct GoldComparer::Parts {
+    std::mutex mutex;
+    std::vector<TextPieceResult> pieces;
+    std::vector<GoldChunk> chunks;
+};
+
+GoldComparer::GoldComparer(const AbbreviationList& abbreviations, CompareOptions options)
+    : abbreviations_(abbreviations), options_(options), parts_(std::make_unique<Parts>()) {}
+
+GoldComparer::~GoldComparer() = default;
+
+void GoldComparer::AddTextPiece(std::string_view text, const TextStretch& piece) {
+    TextPieceResult result = scanTextPiece(text, piece, abbreviations_);
+    const std::lock_guard lock(parts_->mutex);
+    parts_->pieces.push_back(std::move(result));
+}
+
+void GoldComparer::AddGoldChunk(std::string_view gold, const TextStretch& chunk) {
+    GoldChunk result = scanGoldChunk(gold, chunk);
+    const std::lock_guard lock(parts_->mutex);
+    parts_->chunks.push_back(std::move(result));
+}
+
 GoldComparison CompareWithGold(std::string_view text, std::string_view gold,
                                const AbbreviationList& abbreviations,
                                const CompareOptions& options) {
-    const std::vector<TextStretch> textPieces = CutIntoPieces(
+    const std::vector<TextStretch> pieces = CutIntoPieces(
         text, abbreviations,
         options.pieceBytes > 0 ? options.pieceBytes : PieceBytesFor(text.size(), options.threads));
-    const std::vector<TextStretch> goldChunks = cutGold(
-        gold, options.pieceBytes > 0 ? options.pieceBytes : PieceBytesFor(gold.size(), options.threads));
-    std::vector<TextPieceResult> pieces(textPieces.size());
-    std::vector<GoldChunk> chunks(goldChunks.size());
+    GoldCuts cuts(options.pieceBytes > 0 ? options.pieceBytes
+                                         : PieceBytesFor(gold.size(), options.threads));
+    std::vector<TextStretch> chunks;
+    while (const std::optional<TextStretch> chunk = cuts.Next(gold, true)) chunks.push_back(*chunk);
+    GoldComparer comparer(abbreviations, options);
     RunInParallel(pieces.size() + chunks.size(), options.threads, [&](std::size_t k) {
         if (k < pieces.size()) {
-            pieces[k] = scanTextPiece(text, textPieces[k], abbreviations);
+            comparer.AddTextPiece(text, pieces[k]);
         } else {
-            chunks[k - pieces.size()] = scanGoldChunk(gold, goldChunks[k - pieces.size()]);
+            comparer.AddGoldChunk(gold, chunks[k - pieces.size()]);
         }
     });
+    return comparer.Finish(text, gold, options.widenedBreaks);
+}
+
+GoldComparison GoldComparer::Finish(std::string_view text, std::string_view gold,
+                                    std::span<const std::int64_t> widenedBreaks) {
+    std::vector<TextPieceResult>& pieces = parts_->pieces;
+    std::vector<GoldChunk>& chunks = parts_->chunks;
+    std::sort(pieces.begin(), pieces.end(),
+              [](const auto& a, const auto& b) { return a.stretch.from < b.stretch.from; });
+    std::sort(chunks.begin(), chunks.end(),
+              [](const auto& a, const auto& b) { return a.stretch.from < b.stretch.from; });
+    const CompareOptions& options = options_;
 
     // The gold's sentence ends: where a line that holds a character ends.
-    std::string goldKept;
     std::vector<std::int64_t> goldEnds;
     std::vector<bool> blankAfter;  // a blank line follows the end
     std::int64_t lineStart = 0;
@@ -365,28 +419,41 @@ GoldComparison CompareWithGold(std::string_view text, std::string_view gold,
         }
         lineStart = at;
     };
+    std::int64_t goldKept = 0;
     for (const GoldChunk& chunk : chunks) {
-        const auto base = static_cast<std::int64_t>(goldKept.size());
-        for (const std::int64_t at : chunk.breaks) lineEnds(base + at);
-        goldKept += chunk.kept;
+        for (const std::int64_t at : chunk.breaks) lineEnds(goldKept + at);
+        goldKept += static_cast<std::int64_t>(chunk.kept.size());
     }
-    lineEnds(static_cast<std::int64_t>(goldKept.size()));
+    lineEnds(goldKept);
 
-    // The same characters on both sides, piece by piece.
-    std::int64_t place = 0;
+    // The same characters on both sides, piece by piece against chunk by chunk.
     std::vector<std::int64_t> pieceStarts;
-    for (const TextPieceResult& piece : pieces) {
-        pieceStarts.push_back(place);
-        const std::string_view against =
-            std::string_view(goldKept).substr(std::min<std::size_t>(static_cast<std::size_t>(place), goldKept.size()));
-        const std::int64_t same = firstDifference(piece.kept, against);
-        if (same < static_cast<std::int64_t>(piece.kept.size())) {
-            throw GoldMismatch(locate(text, place + same), locate(gold, place + same));
+    {
+        std::int64_t place = 0;
+        std::size_t chunk = 0;
+        std::size_t inChunk = 0;  // bytes of the chunk already compared
+        for (const TextPieceResult& piece : pieces) {
+            pieceStarts.push_back(place);
+            std::string_view rest = piece.kept;
+            while (!rest.empty()) {
+                while (chunk < chunks.size() && inChunk == chunks[chunk].kept.size()) {
+                    ++chunk;
+                    inChunk = 0;
+                }
+                const std::string_view against =
+                    chunk < chunks.size() ? std::string_view(chunks[chunk].kept).substr(inChunk)
+                                          : std::string_view();
+                const std::size_t length = std::min(rest.size(), against.size());
+                const std::int64_t same = firstDifference(rest.substr(0, length), against.substr(0, length));
+                if (same < static_cast<std::int64_t>(length) || length == 0) {
+                    throw GoldMismatch(locate(text, place + same), locate(gold, place + same));
+                }
+                place += static_cast<std::int64_t>(length);
+                inChunk += length;
+                rest.remove_prefix(length);
+            }
         }
-        place += static_cast<std::int64_t>(piece.kept.size());
-    }
-    if (place != static_cast<std::int64_t>(goldKept.size())) {
-        throw GoldMismatch(locate(text, place), locate(gold, place));
+        if (place != goldKept) throw GoldMismatch(locate(text, place), locate(gold, place));
     }
 
     // The parse's ends, the end of the text ending the last sentence and paragraph.
@@ -447,7 +514,7 @@ GoldComparison CompareWithGold(std::string_view text, std::string_view gold,
         firstMissed[pieces.size()] = missed.size();
         RunInParallel(pieces.size(), options.threads, [&](std::size_t k) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-            std::size_t at = static_cast<std::size_t>(textPieces[k].from);
+            std::size_t at = static_cast<std::size_t>(pieces[k].stretch.from);
             std::int64_t kept = pieceStarts[k];
             std::size_t lastKept = at;
             for (std::size_t n = firstMissed[k]; n < firstMissed[k + 1]; ++n) {
@@ -478,7 +545,7 @@ GoldComparison CompareWithGold(std::string_view text, std::string_view gold,
         }
         comparison.disagreements.push_back(std::move(disagreement));
     }
-    CodePointCounter counter(text, options.widenedBreaks);
+    CodePointCounter counter(text, widenedBreaks);
     for (EndDisagreement& disagreement : comparison.disagreements) {
         disagreement.offset = counter.Of(disagreement.byteOffset);
     }

@@ -10,11 +10,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "report/text_pieces.h"
 
 namespace clausemill {
 
@@ -79,7 +83,7 @@ struct CompareOptions {
     unsigned threads = 1;  // 0: the cores this process may use (at most 8)
     /// The text's CR LF pairs that stand for one character of the input (see
     /// WidenedLineBreaks), so that offsets count the input's characters; none: the text's own.
-    std::span<const std::int64_t> widenedBreaks;
+    std::span<const std::int64_t> widenedBreaks = {};
     std::size_t pieceBytes = 0;  // pieces worked on apart; 0: chosen by the text's size
 };
 
@@ -91,6 +95,49 @@ struct CompareOptions {
 GoldComparison CompareWithGold(std::string_view text, std::string_view gold,
                                const AbbreviationList& abbreviations,
                                const CompareOptions& options = {});
+
+/// Where the gold may be cut into chunks worked on apart: at an ASCII byte that no CR
+/// precedes, so that no character and no CR LF is parted; chunks of about chunkBytes, cut as
+/// the gold comes.
+class GoldCuts {
+public:
+    explicit GoldCuts(std::size_t chunkBytes) : chunkBytes_(chunkBytes < 1 ? 1 : chunkBytes) {}
+    /// The next chunk of gold (what is read of it so far), as TextCuts::Next gives pieces.
+    std::optional<TextStretch> Next(std::string_view gold, bool ended);
+
+private:
+    std::size_t chunkBytes_;
+    std::size_t from_ = 0;
+    bool done_ = false;
+};
+
+/// The comparison worked out a part at a time, so that both texts can be worked on while the
+/// rest of them is still read: AddTextPiece for every piece of the text (as TextCuts cuts it)
+/// and AddGoldChunk for every chunk of the gold (as GoldCuts cuts it), from any thread and in
+/// any order; then Finish. CompareWithGold is this over two whole texts.
+class GoldComparer {
+public:
+    GoldComparer(const AbbreviationList& abbreviations, CompareOptions options);
+    ~GoldComparer();
+    GoldComparer(const GoldComparer&) = delete;
+    GoldComparer& operator=(const GoldComparer&) = delete;
+
+    /// The bytes up to the part's end must stay where they are, unchanged, until Finish.
+    void AddTextPiece(std::string_view text, const TextStretch& piece);
+    void AddGoldChunk(std::string_view gold, const TextStretch& chunk);
+
+    /// The comparison of the whole text with the whole gold, every part of which was added;
+    /// offsets count widenedBreaks as CompareOptions says. Throws GoldMismatch as
+    /// CompareWithGold does.
+    GoldComparison Finish(std::string_view text, std::string_view gold,
+                          std::span<const std::int64_t> widenedBreaks = {});
+
+private:
+    struct Parts;
+    const AbbreviationList& abbreviations_;
+    CompareOptions options_;
+    std::unique_ptr<Parts> parts_;
+};
 
 /// The comparison as clausemill-report --compare writes it: "key: value" lines (the ratios
 /// with four decimals), then, when there are disagreements, a blank line and one line each:

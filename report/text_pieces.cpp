@@ -8,36 +8,92 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/char_classes.h"
 
 namespace clausemill {
 
+TextCuts::TextCuts(const AbbreviationList& abbreviations, std::size_t pieceBytes)
+    : pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {
+    for (int b = 0; b < 256; ++b) cut_[b] = !WordChars[b] && b != '.';
+    for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
+        for (const char c : abbreviations[k]) cut_[static_cast<unsigned char>(c)] = false;
+    }
+}
+
+std::optional<TextStretch> TextCuts::Next(std::string_view text, bool ended) {
+    if (done_) return std::nullopt;
+    // The first word byte after a cut byte, at least pieceBytes on.
+    std::size_t at = from_ + pieceBytes_;
+    while (at < text.size() && !cut_[static_cast<unsigned char>(text[at])]) ++at;
+    while (at < text.size() && !isWordByte(text[at])) ++at;
+    if (at < text.size()) {
+        const TextStretch piece{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(at)};
+        from_ = at;
+        return piece;
+    }
+    if (!ended) return std::nullopt;
+    done_ = true;
+    return TextStretch{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(text.size())};
+}
+
 std::vector<TextStretch> CutIntoPieces(std::string_view text,
                                        const AbbreviationList& abbreviations,
-                                       std::size_t pieceBytes, std::size_t longestPiece) {
-    std::array<bool, 256> cut{};
-    for (int b = 0; b < 256; ++b) cut[b] = !WordChars[b] && b != '.';
-    for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
-        for (const char c : abbreviations[k]) cut[static_cast<unsigned char>(c)] = false;
-    }
-    pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+                                       std::size_t pieceBytes) {
+    TextCuts cuts(abbreviations, pieceBytes);
     std::vector<TextStretch> pieces;
-    std::size_t from = 0;
+    while (const std::optional<TextStretch> piece = cuts.Next(text, true)) pieces.push_back(*piece);
+    return pieces;
+}
+
+PieceWorkers::PieceWorkers(unsigned threads) {
+    if (threads == 0) threads = DefaultThreads();
+    for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { run(); });
+}
+
+PieceWorkers::~PieceWorkers() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void PieceWorkers::Submit(std::function<void()> work) {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+}
+
+void PieceWorkers::Wait() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void PieceWorkers::run() {
+    std::unique_lock lock(mutex_);
     while (true) {
-        // The first word byte after a cut byte, at least pieceBytes on.
-        std::size_t at = from + pieceBytes;
-        while (at < text.size() && !cut[static_cast<unsigned char>(text[at])]) ++at;
-        while (at < text.size() && !isWordByte(text[at])) ++at;
-        const std::size_t cutAt = at < text.size() ? at : std::string_view::npos;
-        if (cutAt == std::string_view::npos || cutAt - from > longestPiece) {
-            // No cut in reach: what is left is one piece, too long or not.
-            pieces.push_back({static_cast<std::int64_t>(from), static_cast<std::int64_t>(text.size())});
-            return pieces;
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        std::function<void()> work = std::move(queue_.front());
+        queue_.pop_front();
+        ++busy_;
+        lock.unlock();
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard failed(mutex_);
+            if (!failure_) failure_ = std::current_exception();
         }
-        pieces.push_back({static_cast<std::int64_t>(from), static_cast<std::int64_t>(cutAt)});
-        from = cutAt;
+        lock.lock();
+        --busy_;
+        if (queue_.empty() && busy_ == 0) idle_.notify_all();
     }
 }
 

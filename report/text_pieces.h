@@ -4,10 +4,17 @@
 // score against a gold segmentation), where the command line's streaming renderings hand each
 // piece on and forget it.
 
+#include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace clausemill {
@@ -23,18 +30,57 @@ struct TextStretch {
     }
 };
 
-/// Cuts text into pieces of about pieceBytes or more (a shorter text, or an empty one, is one
-/// piece) that parse alone, with abbreviations and with abbreviations plus any entry made of
-/// word bytes and periods: a piece starts at a word byte after a delimiter run holding a byte
-/// that is no word byte, no period and in no entry (for entries read from a file, a CR or an
-/// LF). The scanner keeps no state but its position, and no entry can match across such a
-/// byte, so each piece's records are those of the whole text. No piece is longer than
-/// longestPiece where a cut allows; one that must be is returned as it is, and the caller that
-/// cannot parse it refuses it.
+/// Where a text may be cut into pieces that parse alone, with abbreviations and with
+/// abbreviations plus any entry made of word bytes and periods: at a word byte after a
+/// delimiter run holding a byte that is no word byte, no period and in no entry (for entries
+/// read from a file, a CR or an LF). The scanner keeps no state but its position, and no entry
+/// can match across such a byte, so each piece's records are those of the whole text. Pieces
+/// are about pieceBytes or more; a text still being read is cut as it comes.
+class TextCuts {
+public:
+    TextCuts(const AbbreviationList& abbreviations, std::size_t pieceBytes);
+
+    /// The next piece of text (what is read of it so far), once text holds the piece's end;
+    /// nullopt before that, and after the last piece. With ended, the rest is the last piece
+    /// (an empty text is one empty piece).
+    std::optional<TextStretch> Next(std::string_view text, bool ended);
+
+private:
+    std::array<bool, 256> cut_{};
+    std::size_t pieceBytes_;
+    std::size_t from_ = 0;
+    bool done_ = false;
+};
+
+/// The pieces TextCuts makes of a whole text.
 std::vector<TextStretch> CutIntoPieces(std::string_view text,
                                        const AbbreviationList& abbreviations,
-                                       std::size_t pieceBytes,
-                                       std::size_t longestPiece = 0x7FFF'FFFF);
+                                       std::size_t pieceBytes);
+
+/// Threads that run the work handed to them as it comes (0: the cores this process may use, at
+/// most 8). Wait returns once all of it is done, rethrowing the first exception one threw.
+class PieceWorkers {
+public:
+    explicit PieceWorkers(unsigned threads);
+    ~PieceWorkers();
+    PieceWorkers(const PieceWorkers&) = delete;
+    PieceWorkers& operator=(const PieceWorkers&) = delete;
+
+    void Submit(std::function<void()> work);
+    void Wait();
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> queue_;
+    std::size_t busy_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> threads_;
+};
 
 /// Runs work(k) for every k in [0, count) on up to threads threads (0: the cores this process
 /// may use, at most 8), each index once; returns when all are done. The first exception a work

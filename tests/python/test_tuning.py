@@ -84,6 +84,28 @@ class Tuning(unittest.TestCase):
                     self.assertEqual(run.stdout.decode(), comparison_text(
                         clausemill.compare(text, gold, abbreviations)))
 
+    def test_read_while_tallied_as_read_first(self):
+        # A file is tallied piece by piece while the rest is read; standard input is read first.
+        big = pathlib.Path(self.folder.name) / "big.txt"
+        big.write_bytes(b"\r\n".join([(DATA / (name + ".txt")).read_bytes() for name in FIXTURES] * 3000))
+        from_file = self.run_program("--suggest-abbreviations", big)
+        from_pipe = self.run_program("--suggest-abbreviations", stdin=big.read_bytes())
+        self.assertEqual(from_file.returncode, 0, from_file.stderr)
+        self.assertEqual(from_file.stdout, from_pipe.stdout)
+        best = from_file.stdout.decode().splitlines()[1].split("\t")
+        self.assertEqual((best[0], best[2]), ("e.g", "9000"))
+        # The same for the comparison, whose offsets count the lone LF of the file as one.
+        gold = pathlib.Path(self.folder.name) / "big.gold"
+        gold.write_bytes(b"\n".join([(DATA / (name + ".gold")).read_bytes() for name in FIXTURES] * 3000))
+        from_file = self.run_program("--compare", gold, big)
+        from_pipe = self.run_program("--compare", gold, "-", stdin=big.read_bytes())
+        self.assertEqual(from_file.returncode, 0, from_file.stderr)
+        self.assertEqual(from_file.stdout, from_pipe.stdout)
+        text = big.read_bytes().decode()
+        for line in from_file.stdout.decode().split("\n\n")[1].splitlines()[:50]:
+            kind, offset, context = line.split("\t")
+            self.assertEqual(text[int(offset) - 1], context[context.index("\u2038") - 1])
+
     def test_offsets_index_the_text_as_given(self):
         text = "\u00c9t\u00e9: see Fig. 3.\nDone. Then e.g this.\r\nEnd"
         gold = ["\u00c9t\u00e9: see Fig. 3.", "Done.", "Then e.g this.", "End"]
