@@ -44,6 +44,7 @@ bool readWhileWorking(TextStream& stream, std::size_t expectedBytes, const NextP
     if (steady) {
         try {
             whole.text.reserve(3 * expectedBytes + kLargestStretch);
+            PreferHugePages(whole.text.data(), whole.text.capacity());
         } catch (const std::bad_alloc&) {
             steady = false;
         }

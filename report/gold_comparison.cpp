@@ -105,6 +105,7 @@ TextPieceResult scanTextPiece(std::string_view text, TextStretch stretch,
     result.stretch = stretch;
     // Written over before it is read: no need to clear a book's worth of bytes first.
     result.kept.resize_and_overwrite(piece.size(), [](char*, std::size_t size) { return size; });
+    PreferHugePages(result.kept.data(), result.kept.size());
     char* const begin = result.kept.data();
     char* out = begin;
     std::size_t at = static_cast<std::size_t>(stretch.from);
@@ -150,6 +151,7 @@ GoldChunk scanGoldChunk(std::string_view gold, TextStretch stretch) {
     chunk.stretch = stretch;
     chunk.kept.resize_and_overwrite(static_cast<std::size_t>(stretch.to - stretch.from),
                                     [](char*, std::size_t size) { return size; });
+    PreferHugePages(chunk.kept.data(), chunk.kept.size());
     char* const begin = chunk.kept.data();
     char* out = begin;
     std::size_t at = static_cast<std::size_t>(stretch.from);

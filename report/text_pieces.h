@@ -95,4 +95,9 @@ std::size_t PieceBytesFor(std::size_t textBytes, unsigned threads);
 /// The threads RunInParallel takes for threads = 0.
 unsigned DefaultThreads();
 
+/// Asks for the untouched pages of a large buffer to come as huge pages where the system gives
+/// them on request: a buffer written page by page at memory speed otherwise spends much of its
+/// time in a fault for every 4 KiB. Only a hint; without it the buffer works the same.
+void PreferHugePages(const void* data, std::size_t bytes);
+
 }  // namespace clausemill
