@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "parsing/abbreviation_list.h"
 #include "report/record_scanner.h"
@@ -294,17 +295,23 @@ std::int64_t matchEnds(const std::vector<ParseEnd>& found, const std::vector<std
     return agreed;
 }
 
-void appendRatio(std::string& out, std::string_view key, double value) {
-    char digits[32];
-    const auto written =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4);
-    out.append(key).append(": ").append(digits, static_cast<std::size_t>(written.ptr - digits));
-    out.push_back('\n');
-}
-
-void appendCount(std::string& out, std::string_view key, std::int64_t value) {
-    out.append(key).append(": ").append(std::to_string(value));
-    out.push_back('\n');
+/// The six lines of a score: its three counts under their keys, and the ratios under the keys
+/// precision, recall and f1 after ratioPrefix.
+void appendScore(std::string& out, const EndScore& score,
+                 const std::array<std::string_view, 3>& countKeys, std::string_view ratioPrefix) {
+    const std::int64_t counts[] = {score.gold, score.found, score.agreed};
+    for (std::size_t k = 0; k < countKeys.size(); ++k) {
+        out.append(countKeys[k]).append(": ").append(std::to_string(counts[k])).push_back('\n');
+    }
+    const std::pair<std::string_view, double> ratios[] = {
+        {"precision", score.Precision()}, {"recall", score.Recall()}, {"f1", score.F1()}};
+    for (const auto& [key, value] : ratios) {
+        char digits[32];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4);
+        out.append(ratioPrefix).append(key).append(": ");
+        out.append(digits, static_cast<std::size_t>(written.ptr - digits)).push_back('\n');
+    }
 }
 
 }  // namespace
@@ -559,21 +566,12 @@ GoldComparison GoldComparer::Finish(std::string_view text, std::string_view gold
 }
 
 void AppendComparisonText(std::string& out, const GoldComparison& comparison) {
-    const EndScore& sentences = comparison.sentences;
-    appendCount(out, "gold_sentence_ends", sentences.gold);
-    appendCount(out, "found_sentence_ends", sentences.found);
-    appendCount(out, "agreed", sentences.agreed);
-    appendRatio(out, "precision", sentences.Precision());
-    appendRatio(out, "recall", sentences.Recall());
-    appendRatio(out, "f1", sentences.F1());
+    appendScore(out, comparison.sentences, {"gold_sentence_ends", "found_sentence_ends", "agreed"},
+                "");
     if (comparison.comparesParagraphs) {
-        const EndScore& paragraphs = comparison.paragraphs;
-        appendCount(out, "gold_paragraph_ends", paragraphs.gold);
-        appendCount(out, "found_paragraph_ends", paragraphs.found);
-        appendCount(out, "paragraph_agreed", paragraphs.agreed);
-        appendRatio(out, "paragraph_precision", paragraphs.Precision());
-        appendRatio(out, "paragraph_recall", paragraphs.Recall());
-        appendRatio(out, "paragraph_f1", paragraphs.F1());
+        appendScore(out, comparison.paragraphs,
+                    {"gold_paragraph_ends", "found_paragraph_ends", "paragraph_agreed"},
+                    "paragraph_");
     }
     if (comparison.disagreements.empty()) return;
     out.push_back('\n');
