@@ -1,7 +1,6 @@
 #include "report/abbreviation_suggestions.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "parsing/abbreviation_resolver.h"
 #include "parsing/char_classes.h"
 #include "parsing/word_scanner.h"
+#include "report/decimal_text.h"
 #include "report/output_text.h"
 #include "report/record_scanner.h"
 #include "report/text_context.h"
@@ -423,8 +423,10 @@ double SuggestionScore(std::string_view entry, std::int64_t count, std::int64_t 
     // The weight only ever moves a candidate down: it shrinks evidence for, and grows evidence
     // against by its logarithm (a word used a hundred times without the period would otherwise
     // score below -1e50).
-    return evidence > 0 ? evidence * std::exp(logWeight)
-                        : evidence * (1 + std::max(0.0, -logWeight));
+    const double score = evidence > 0 ? evidence * std::exp(logWeight)
+                                      : evidence * (1 + std::max(0.0, -logWeight));
+    // Beyond a million million the difference says nothing more; written out, it stays exact.
+    return std::clamp(score, -1e12, 1e12);
 }
 
 struct SuggestionTally::Pieces {
@@ -515,11 +517,7 @@ void AppendSuggestionsTsv(std::string& out, std::span<const AbbreviationSuggesti
     for (const AbbreviationSuggestion& suggestion : suggestions) {
         out += suggestion.entry;
         out.push_back('\t');
-        // Room for any double in fixed notation.
-        char digits[400];
-        const auto written = std::to_chars(digits, digits + sizeof digits, suggestion.score,
-                                           std::chars_format::fixed, 4);
-        out.append(digits, static_cast<std::size_t>(written.ptr - digits));
+        AppendFixed(out, suggestion.score, 4);
         for (const std::int64_t number : {suggestion.count, suggestion.nextLowerOrDigit,
                                           suggestion.withoutPeriod, suggestion.endsRemoved}) {
             out.push_back('\t');

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "parsing/abbreviation_list.h"
+#include "report/decimal_text.h"
 #include "report/record_scanner.h"
 #include "report/text_context.h"
 #include "report/text_pieces.h"
@@ -76,6 +76,26 @@ char* compact(std::string_view text, std::size_t from, std::size_t to, char* out
     return out;
 }
 
+/// A side's characters that are not white space: written over before they are read, so a
+/// book's worth is never cleared first (and std::string's resize_and_overwrite is not in every
+/// build's library).
+class KeptBytes {
+public:
+    /// Room for room bytes; data() is where they go, and Keep says how many were written.
+    char* Room(std::size_t room) {
+        bytes_.reset(new char[room]);
+        PreferHugePages(bytes_.get(), room);
+        return bytes_.get();
+    }
+    void Keep(std::size_t size) { size_ = size; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
 /// A parse end: places are counts of the bytes of non-space characters before it.
 struct ParseEnd {
     std::int64_t wordEnd = 0;  // the place after the word
@@ -88,7 +108,7 @@ struct ParseEnd {
 /// places counted from the piece's start.
 struct TextPieceResult {
     TextStretch stretch;
-    std::string kept;
+    KeptBytes kept;
     std::vector<ParseEnd> ends;
     bool hasWords = false;
     ParseEnd last;  // the piece's last word, for the end of the text
@@ -104,10 +124,7 @@ TextPieceResult scanTextPiece(std::string_view text, TextStretch stretch,
     }
     TextPieceResult result;
     result.stretch = stretch;
-    // Written over before it is read: no need to clear a book's worth of bytes first.
-    result.kept.resize_and_overwrite(piece.size(), [](char*, std::size_t size) { return size; });
-    PreferHugePages(result.kept.data(), result.kept.size());
-    char* const begin = result.kept.data();
+    char* const begin = result.kept.Room(piece.size());
     char* out = begin;
     std::size_t at = static_cast<std::size_t>(stretch.from);
     RecordScanner scanner(piece, abbreviations);
@@ -135,7 +152,7 @@ TextPieceResult scanTextPiece(std::string_view text, TextStretch stretch,
     }
     std::size_t unused = 0;
     out = compact(text, at, static_cast<std::size_t>(stretch.to), out, unused);
-    result.kept.resize(static_cast<std::size_t>(out - begin));
+    result.kept.Keep(static_cast<std::size_t>(out - begin));
     return result;
 }
 
@@ -143,17 +160,14 @@ TextPieceResult scanTextPiece(std::string_view text, TextStretch stretch,
 /// among them.
 struct GoldChunk {
     TextStretch stretch;
-    std::string kept;
+    KeptBytes kept;
     std::vector<std::int64_t> breaks;
 };
 
 GoldChunk scanGoldChunk(std::string_view gold, TextStretch stretch) {
     GoldChunk chunk;
     chunk.stretch = stretch;
-    chunk.kept.resize_and_overwrite(static_cast<std::size_t>(stretch.to - stretch.from),
-                                    [](char*, std::size_t size) { return size; });
-    PreferHugePages(chunk.kept.data(), chunk.kept.size());
-    char* const begin = chunk.kept.data();
+    char* const begin = chunk.kept.Room(static_cast<std::size_t>(stretch.to - stretch.from));
     char* out = begin;
     std::size_t at = static_cast<std::size_t>(stretch.from);
     const auto to = static_cast<std::size_t>(stretch.to);
@@ -177,7 +191,7 @@ GoldChunk scanGoldChunk(std::string_view gold, TextStretch stretch) {
         chunk.breaks.push_back(out - begin);
         at = lineEnd + 1;
     }
-    chunk.kept.resize(static_cast<std::size_t>(out - begin));
+    chunk.kept.Keep(static_cast<std::size_t>(out - begin));
     return chunk;
 }
 
@@ -306,11 +320,9 @@ void appendScore(std::string& out, const EndScore& score,
     const std::pair<std::string_view, double> ratios[] = {
         {"precision", score.Precision()}, {"recall", score.Recall()}, {"f1", score.F1()}};
     for (const auto& [key, value] : ratios) {
-        char digits[32];
-        const auto written =
-            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4);
         out.append(ratioPrefix).append(key).append(": ");
-        out.append(digits, static_cast<std::size_t>(written.ptr - digits)).push_back('\n');
+        AppendFixed(out, value, 4);
+        out.push_back('\n');
     }
 }
 
@@ -443,14 +455,14 @@ GoldComparison GoldComparer::Finish(std::string_view text, std::string_view gold
         std::size_t inChunk = 0;  // bytes of the chunk already compared
         for (const TextPieceResult& piece : pieces) {
             pieceStarts.push_back(place);
-            std::string_view rest = piece.kept;
+            std::string_view rest = piece.kept.view();
             while (!rest.empty()) {
                 while (chunk < chunks.size() && inChunk == chunks[chunk].kept.size()) {
                     ++chunk;
                     inChunk = 0;
                 }
                 const std::string_view against =
-                    chunk < chunks.size() ? std::string_view(chunks[chunk].kept).substr(inChunk)
+                    chunk < chunks.size() ? chunks[chunk].kept.view().substr(inChunk)
                                           : std::string_view();
                 const std::size_t length = std::min(rest.size(), against.size());
                 const std::int64_t same = firstDifference(rest.substr(0, length), against.substr(0, length));

@@ -1,7 +1,9 @@
 #include "report/text_pieces.h"
 
+#if defined(__linux__)
 #include <sched.h>
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -111,12 +113,15 @@ void PreferHugePages(const void* data, std::size_t bytes) {
 }
 
 unsigned DefaultThreads() {
+    unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+#if defined(__linux__)
+    // Fewer when this process is pinned (taskset, a container's CPU set).
     cpu_set_t set;
     CPU_ZERO(&set);
-    unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         cores = static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
     }
+#endif
     return std::clamp(cores, 1u, 8u);
 }
 
