@@ -257,15 +257,18 @@ private:
     }
 
     /// A word at start whose first piece ends at a period: every entry that could match here
-    /// (the text's own chain from start, cut after each period and each piece) gets the
-    /// difference adding it makes, window by window.
+    /// (the text's own chain from start, cut after each period and after each byte of the
+    /// pieces that follow: an entry that ends in a word byte, as "e.g", matches the start of a
+    /// longer piece, as in "e.gx") gets the difference adding it makes, window by window.
     void tryEntriesAt(const WordRecord& record, std::size_t start, std::size_t period) {
         for (int periods = 1;; ++periods) {
             tryEntry(record, start, period + 1);
             if (periods == kMostPeriods || !chainGoesOn(text_, period)) return;
             const std::size_t pieceEnd = wordEnd(text_, period + 1);
-            if (pieceEnd - start > kLongestEntry) return;
-            tryEntry(record, start, pieceEnd);
+            for (std::size_t end = period + 2; end <= pieceEnd; ++end) {
+                if (end - start > kLongestEntry) return;
+                tryEntry(record, start, end);
+            }
             if (pieceEnd == text_.size() || text_[pieceEnd] != '.') return;
             period = pieceEnd;
         }

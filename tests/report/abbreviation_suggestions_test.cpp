@@ -132,6 +132,9 @@ std::vector<EndsCase> endsCases() {
         {"entry_at_the_text_end", "Look at Fig. 2 and Fig.", {}},
         {"paragraph_after_entry", "It was etc.\r\n\r\nNext etc.\r\n\r\nMore e.g.\r\n\r\nLast e.g.", {}},
         {"decimal_after_period", "Fig.3 shows 3.14 and Fig.4 shows it. Fig. 5 too.", {}},
+        // An entry ending in a word byte matches the start of a longer word ("e.gn": "e.g", "n");
+        // was missed by the walk (found by the tuning fuzz target).
+        {"entry_matches_inside_a_word", "See e.g this. See e.gn that. See e.g so.", {".g", "Fig."}},
     };
 }
 
