@@ -29,13 +29,14 @@ namespace {
 /// (a Windows-1252 byte; an LF becomes two).
 constexpr std::size_t kLargestStretch = (std::size_t{12} << 20) + 4096;
 
+using NextPart = std::function<std::optional<TextStretch>(std::string_view, bool ended)>;
+
 /// Reads stream to its end into whole, handing work each piece that cuts makes as soon as the
 /// text holds it, on other threads while the rest is read. The text's buffer is reserved for
 /// the most expectedBytes of input decode to, so that it stays where it is while pieces are
 /// worked on. Returns false, with the work done so far void (it saw a buffer since moved), when
 /// the text outgrew that room (a file that grew while read) or there was no room to reserve;
 /// the text is then read to its end all the same.
-using NextPart = std::function<std::optional<TextStretch>(std::string_view, bool ended)>;
 
 bool readWhileWorking(TextStream& stream, std::size_t expectedBytes, const NextPart& cuts,
                       const std::function<void(std::string_view, TextStretch)>& work,
