@@ -32,6 +32,7 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 CASES = SOURCE / "tests/python/cases"
 CUSTOM_LIST = CASES / "abbreviations_custom.txt"
 CORPUS = SOURCE / "bench/data/sotu_1MiB.txt"
+TUNING = SOURCE / "tests/data/tuning"
 FORMATS = ["report", "jsonl", "tsv", "sentences", "html", "rtf", "stats"]
 SUFFIXES = [".report.txt", ".jsonl", ".tsv", ".sentences.txt", ".html", ".rtf", ".stats.txt"]
 
@@ -149,7 +150,7 @@ def input_as_file(name):
     return path
 
 
-class ReportAsTheCommandLineWritesIt(unittest.TestCase):
+class ReportAssertions:
     def assert_report(self, lines, expected, label):
         self.assertEqual([line[0] for line in lines], list(range(len(expected))), label)
         self.assertEqual([line[1] for line in lines], [text for text, _, _ in expected], label)
@@ -158,6 +159,9 @@ class ReportAsTheCommandLineWritesIt(unittest.TestCase):
             self.assertEqual(red, want_red, f"{label}: {text!r}")
             if red is not None:
                 self.assertEqual((red_colour, weight), (RED, "700"), f"{label}: {text!r}")
+
+
+class ReportAsTheCommandLineWritesIt(ReportAssertions, unittest.TestCase):
 
     def test_every_case_through_the_file_picker_with_each_list(self):
         open_page()
@@ -432,6 +436,209 @@ class Refusals(unittest.TestCase):
         WebDriverWait(driver, 5).until(
             lambda d: d.find_element(By.ID, "message").text == "Text exceeds memo capacity")
         self.assertEqual(driver.find_element(By.ID, "input-label").text, "Sample input text")
+
+
+def cli_run(*arguments, cwd=None):
+    """clausemill-report's exit status, output and messages, for a run that may fail."""
+    result = subprocess.run([REPORT, *map(str, arguments)], cwd=cwd or WORK,
+                            stdin=subprocess.DEVNULL, capture_output=True)
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+def suggestion_rows_shown():
+    return driver.execute_script("""
+        return [...document.querySelectorAll('#suggestion-table tbody tr')]
+            .map(row => [...row.cells].map(cell => cell.textContent.trim()));""")
+
+
+def comparison_shown():
+    """The comparison's figures by key and its disagreements as (kind, offset, context)."""
+    return driver.execute_script("""
+        const figures = {};
+        for (const cell of document.querySelectorAll('#comparison-figures td[data-key]'))
+            figures[cell.dataset.key] = cell.textContent;
+        const listed = [...document.querySelectorAll('#disagreements > [role=option]')]
+            .map(option => [...option.children].map(part => part.textContent));
+        return [figures, listed];""")
+
+
+def choose_gold(path):
+    driver.execute_script("document.getElementById('comparison-title').textContent = ''")
+    driver.find_element(By.ID, "gold-file").send_keys(str(path))
+
+
+def wait_for_comparison(path):
+    WebDriverWait(driver, 10).until(
+        lambda d: d.find_element(By.ID, "comparison-title").text == "Compared with " + path.name)
+
+
+def input_selection():
+    return driver.execute_script("""
+        const area = document.getElementById('input');
+        return [area.selectionStart, area.selectionEnd];""")
+
+
+class TuningTools(ReportAssertions, unittest.TestCase):
+    """Suggest from the text and Compare with gold, against clausemill-report's --suggest-
+    abbreviations and --compare on the tuning fixtures."""
+
+    def test_suggestions_are_the_command_lines_and_ticked_ones_change_the_report(self):
+        text = TUNING / "drying_rig.txt"
+        open_page()
+        load_text_file(text)
+        parse_and_read()
+        driver.find_element(By.ID, "show-abbreviations").click()
+        driver.find_element(By.ID, "suggest").click()
+
+        def expected(min_count):
+            tsv = cli("--builtin-abbreviations", "--suggest-abbreviations", "--min-count",
+                      min_count, text).decode()
+            return [[field.replace("\\\\", "\\") for field in row.split("\t")]
+                    for row in tsv.split("\n")[1:-1]], tsv
+
+        rows, tsv = expected(2)
+        self.assertGreaterEqual(len(rows), 5)
+        self.assertEqual(suggestion_rows_shown(), rows)
+        field = driver.find_element(By.ID, "suggest-min-count")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("3")
+        fewer, _ = expected(3)
+        self.assertNotEqual(fewer, rows)
+        WebDriverWait(driver, 5).until(lambda d: suggestion_rows_shown() == fewer)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("2")
+        WebDriverWait(driver, 5).until(lambda d: suggestion_rows_shown() == rows)
+        # Saved, the suggestions are the command line's bytes.
+        saved = WORK / "downloads/drying_rig.suggestions.tsv"
+        driver.find_element(By.ID, "suggestions-save").click()
+        WebDriverWait(driver, 10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+        time.sleep(0.2)
+        self.assertEqual(saved.read_bytes().decode(), tsv)
+
+        # Two ticked, the first and the third, join the list; the text is parsed again with it.
+        ticked = [rows[0][0], rows[2][0]]
+        for entry in ticked:
+            driver.find_element(By.CSS_SELECTOR, f"#suggestion-table input[value='{entry}']").click()
+        self.assertEqual(driver.find_element(By.ID, "suggestions-add").text, "Add ticked (2)")
+        driver.find_element(By.ID, "suggestions-add").click()
+        self.assertFalse(driver.find_element(By.ID, "abbreviations").is_displayed())
+        tuned = WORK / "tuned.txt"
+        tuned.write_bytes(cli("--builtin-abbreviations", "--list-abbreviations") +
+                          "".join(entry + "\n" for entry in ticked).encode())
+        self.assert_report(page_lines(), cli_lines("--abbreviations", tuned, text), "tuned")
+
+        def counts(*options):
+            """Paragraphs and sentences of the command line's report that hold a word."""
+            lines = cli("--color=never", *options, text).decode().split("\n")[:-1] + ["", ""]
+            word = " " * 15
+            return (sum(line.startswith("Paragraph") and lines[n + 2].startswith(word)
+                        for n, line in enumerate(lines)),
+                    sum(line.startswith("     Sentence") and lines[n + 1].startswith(word)
+                        for n, line in enumerate(lines)))
+
+        after, before = counts("--abbreviations", tuned), counts("--builtin-abbreviations")
+        self.assertLess(after[1], before[1])
+        status = driver.find_element(By.ID, "status").text
+        self.assertIn(f"drying_rig.txt: {after[0]} paragraphs, {after[1]} sentences, ", status)
+        self.assertIn(f"(before the suggested entries: {before[0]} paragraphs, {before[1]} sentences)",
+                      status)
+        # The list in use holds them, and the next look no longer suggests them.
+        driver.find_element(By.ID, "show-abbreviations").click()
+        listed = driver.execute_script("""
+            return [...document.querySelectorAll('#abbreviations-entries li')].map(e => e.textContent);""")
+        self.assertEqual(listed, cli("--abbreviations", tuned, "--list-abbreviations").decode().split("\n")[:-1])
+        driver.find_element(By.ID, "suggest").click()
+        self.assertEqual(suggestion_rows_shown(),
+                         [[field.replace("\\\\", "\\") for field in row.split("\t")] for row in
+                          cli("--abbreviations", tuned, "--suggest-abbreviations", text).decode().split("\n")[1:-1]])
+        driver.find_element(By.CSS_SELECTOR, "#suggestions form button").click()
+        driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
+
+    def test_comparison_is_the_command_lines_and_a_misaligned_gold_is_told(self):
+        folder = WORK / "gold"
+        folder.mkdir()
+        for name in ("drying_rig.txt", "drying_rig.gold", "parish_minutes.gold"):
+            shutil.copy(TUNING / name, folder / name)
+        text, gold = folder / "drying_rig.txt", folder / "drying_rig.gold"
+        open_page()
+        load_text_file(text)
+        choose_gold(gold)
+        wait_for_comparison(gold)
+        output = cli("--builtin-abbreviations", "--compare", gold.name, text.name, cwd=folder).decode()
+        figures, listed = comparison_shown()
+        told, lines = output.split("\n\n")
+        self.assertEqual(figures, dict(line.split(": ") for line in told.split("\n")))
+        self.assertIn("paragraph_f1", figures)
+        self.assertEqual(listed, [line.split("\t") for line in lines.split("\n")[:-1]])
+        self.assertGreater(len(listed), 5)
+        saved = WORK / "downloads/drying_rig.comparison.txt"
+        driver.find_element(By.ID, "comparison-save").click()
+        WebDriverWait(driver, 10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+        time.sleep(0.2)
+        self.assertEqual(saved.read_bytes().decode(), output)
+
+        # A gold of another text: the command line's message, and no figures.
+        choose_gold(folder / "parish_minutes.gold")
+        WebDriverWait(driver, 5).until(lambda d: d.find_element(By.ID, "message").text != "")
+        status, _, message = cli_run("--builtin-abbreviations", "--compare", "parish_minutes.gold",
+                                     text.name, cwd=folder)
+        self.assertEqual(status, 1)
+        self.assertEqual(driver.find_element(By.ID, "message").text,
+                         message.removeprefix("clausemill-report: ").rstrip("\n"))
+        self.assertFalse(driver.find_element(By.ID, "comparison").is_displayed())
+
+    def test_a_disagreement_chosen_selects_its_place(self):
+        # Line breaks of two units in the file and one in the input, characters of one and two
+        # UTF-16 units: the offsets are the command line's, the selections the input's.
+        text = ("Caf\u00e9 notes \U0001F600\r\nBy Prof. Marwick, approx. 3 pages. Then tea."
+                "\r\n\r\nFig. 2 shows it! The end")
+        gold = ("Caf\u00e9 notes \U0001F600\nBy Prof. Marwick, approx. 3 pages.\nThen tea.\n\n"
+                "Fig. 2 shows it!\nThe end\n")
+        folder = WORK / "places"
+        folder.mkdir()
+        (folder / "notes.txt").write_bytes(text.encode())
+        (folder / "notes.gold").write_bytes(gold.encode())
+        open_page()
+        load_text_file(folder / "notes.txt")
+        choose_gold(folder / "notes.gold")
+        wait_for_comparison(folder / "notes.gold")
+        output = cli("--builtin-abbreviations", "--compare", "notes.gold", "notes.txt", cwd=folder).decode()
+        listed = [line.split("\t") for line in output.split("\n\n")[1].split("\n")[:-1]]
+        self.assertEqual(comparison_shown()[1], listed)
+        self.assertEqual({kind for kind, *_ in listed}, {"missed", "extra"})
+        shown = text.replace("\r\n", "\n")
+
+        def units(code_points):
+            return len(text[:code_points].replace("\r\n", "\n").encode("utf-16-le")) // 2
+
+        def place(offset):
+            start = offset
+            while start > 0 and text[start - 1] not in " \t\r\n\v\f":
+                start -= 1
+            return [units(start), units(offset)]
+
+        self.assertEqual(driver.execute_script("return document.getElementById('input').value"), shown)
+        options = driver.find_elements(By.CSS_SELECTOR, "#disagreements > [role=option]")
+        for option, (_, offset, _) in zip(options, listed):
+            option.click()
+            self.assertEqual(input_selection(), place(int(offset)), option.text)
+            self.assertEqual(driver.switch_to.active_element.get_attribute("id"), "input")
+        # The keys walk the list; the input's selection follows while the list keeps the focus.
+        disagreements = driver.find_element(By.ID, "disagreements")
+        disagreements.send_keys(Keys.HOME)
+        self.assertEqual(disagreements.get_attribute("aria-activedescendant"), "disagreement-0")
+        self.assertEqual(input_selection(), place(int(listed[0][1])))
+        disagreements.send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(input_selection(), place(int(listed[1][1])))
+        self.assertEqual(driver.switch_to.active_element, disagreements)
+        # Once the input is edited the places no longer point into it.
+        driver.find_element(By.ID, "live").click()
+        driver.find_element(By.ID, "input").send_keys(Keys.HOME, "So. ")
+        options[0].click()
+        self.assertIn("changed since", driver.find_element(By.ID, "comparison-summary").text)
+        driver.find_element(By.ID, "comparison-again").click()
+        WebDriverWait(driver, 5).until(lambda d: d.find_element(By.ID, "message").text != "")
+        self.assertIn("are not the same text", driver.find_element(By.ID, "message").text)
 
 
 class LooksAndAccess(unittest.TestCase):
