@@ -709,6 +709,56 @@ class LooksAndAccess(unittest.TestCase):
                               "show-statistics", "show-abbreviations", "copy-link", "live",
                               "credit"}, reached)
 
+    def assert_view_readable_and_reached(self, view, controls, picture):
+        """The texts of view, and the page's behind it, reach 4.5:1 in both schemes (in light
+        all but the design's red), with a picture of each; every control of view is named and
+        reached by Tab from the first."""
+        try:
+            self.assertEqual({(fore, back) for _, fore, back, _ in self.contrast_failures()},
+                             {(RED, "rgb(255, 255, 255)")})
+            driver.save_screenshot(str(WORK / f"{picture}-light.png"))
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+            self.assertEqual(self.contrast_failures(), [])
+            driver.save_screenshot(str(WORK / f"{picture}-dark.png"))
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+        unnamed = driver.execute_script("""
+            return [...document.querySelectorAll(`#${arguments[0]} :is(button, input, select, [tabindex])`)]
+                .filter(e => !(e.getAttribute('aria-label') || e.labels && e.labels.length ||
+                               e.getAttribute('aria-labelledby') || e.textContent.trim()))
+                .map(e => e.outerHTML.slice(0, 60));""", view)
+        self.assertEqual(unnamed, [])
+        driver.execute_script("document.getElementById(arguments[0]).focus()", controls[0])
+        reached = set()
+        for _ in range(len(controls) + 4):
+            reached.add(driver.execute_script(
+                "const e = document.activeElement; return e.id || e.value || e.textContent"))
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+        self.assertLessEqual(set(controls), reached)
+
+    def test_the_tuning_views_are_readable_reached_and_pictured(self):
+        open_page()
+        load_text_file(TUNING / "drying_rig.txt")
+        parse_and_read()
+        driver.find_element(By.ID, "show-abbreviations").click()
+        driver.find_element(By.ID, "suggest").click()
+        boxes = driver.find_elements(By.CSS_SELECTOR, "#suggestion-table input")
+        boxes[1].click()
+        self.assert_view_readable_and_reached(
+            "suggestions", ["suggest-min-count", "suggestions-add", "suggestions-save", "Cancel"] +
+            [box.get_attribute("value") for box in boxes], "suggestions")
+        driver.find_element(By.CSS_SELECTOR, "#suggestions form button").click()
+        driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
+        choose_gold(TUNING / "drying_rig.gold")
+        wait_for_comparison(TUNING / "drying_rig.gold")
+        # A disagreement chosen: its place is selected in the input, which has the focus.
+        driver.find_elements(By.CSS_SELECTOR, "#disagreements > [role=option]")[2].click()
+        self.assert_view_readable_and_reached(
+            "comparison", ["disagreements", "comparison-again", "comparison-save", "Close"],
+            "comparison")
+        driver.find_element(By.CSS_SELECTOR, "#comparison form button").click()
+
     def test_opens_from_its_folder_on_disk(self):
         driver.get("about:blank")
         driver.get((PAGE / "index.html").as_uri())
