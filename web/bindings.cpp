@@ -176,6 +176,10 @@ EMSCRIPTEN_KEEPALIVE std::int32_t cm_parse(int fromLoaded, std::uint32_t size) {
 /// The numbers: the paragraphs, sentences and words of the report, as the window's status bar
 /// counts them.
 EMSCRIPTEN_KEEPALIVE void cm_counts() {
+    if (!page().report) {
+        page().numbers = {0, 0, 0};
+        return;
+    }
     const PageReport::Counts counts = page().report->HeadingCounts();
     page().numbers = {static_cast<std::int32_t>(counts.paragraphs),
                       static_cast<std::int32_t>(counts.sentences),

@@ -542,6 +542,11 @@ class TuningTools(ReportAssertions, unittest.TestCase):
         self.assertIn(f"drying_rig.txt: {after[0]} paragraphs, {after[1]} sentences, ", status)
         self.assertIn(f"(before the suggested entries: {before[0]} paragraphs, {before[1]} sentences)",
                       status)
+        # A copied link carries the list with them.
+        link = urllib.parse.urlsplit(driver.execute_script("return linkOfInput()")).fragment
+        shared = dict(part.split("=", 1) for part in link.split("&"))
+        self.assertEqual(sorted(urllib.parse.unquote(shared["abbreviations"]).split("\n")[:-1]),
+                         sorted(tuned.read_bytes().decode().split("\n")[:-1]))
         # The list in use holds them, and the next look no longer suggests them.
         driver.find_element(By.ID, "show-abbreviations").click()
         listed = driver.execute_script("""
