@@ -591,7 +591,7 @@ const SHOWN_DISAGREEMENTS = 10000;
 
 async function loadGold(file) {
   if (file.size > FILE_READ_LIMIT) {
-    say(`Cannot open file ${file.name}: larger than a gold file of a text the input holds`);
+    say(`Cannot open file ${file.name}: larger than the 64 MiB a gold file may be`);
     return;
   }
   comparison.gold = {name: file.name, bytes: await readStart(file, FILE_READ_LIMIT)};
