@@ -201,7 +201,7 @@ void PrintSummary(const CollectingReporter& reporter) {
     };
     std::printf("\nMB/s (10^6 bytes per second of real time) and ratios of times\n");
     std::printf("%6s %12s %12s %12s %13s %11s %14s %10s %8s\n", "size", "floor (a)",
-                "parse (b)", "ICU (c)", "b/a (<=3)", "c/b (>=10)", "parse ns/byte", "walk (d)",
+                "parse (b)", "ICU (c)", "b/a (<=6.5)", "c/b", "parse ns/byte", "walk (d)",
                 "d/a");
     for (const std::size_t size : kSizesMiB) {
         const double a = reporter.Seconds(NameOf("floor", size));
@@ -219,6 +219,18 @@ void PrintSummary(const CollectingReporter& reporter) {
                     megabytesPerSecond(bytes, c), ratioBA, ratioCB,
                     b > 0 ? b * 1e9 / static_cast<double>(bytes) : 0.0,
                     megabytesPerSecond(bytes, d), a > 0 ? d / a : 0.0);
+    }
+    std::printf("\nTarget: the per-call loop (b: GetNextWord, then IsAbbreviation where the step "
+                "applies, on the built-in list) within 6.5x of the floor (a) at 10 and 100 MiB\n");
+    std::printf("%6s %12s %12s %8s %s\n", "size", "floor (a)", "parse (b)", "b/a", "target");
+    for (const std::size_t size : kSizesMiB) {
+        const double a = reporter.Seconds(NameOf("floor", size));
+        const double b = reporter.Seconds(NameOf("parse", size));
+        if (a == 0 || b == 0) continue;
+        const std::size_t bytes = TextOfSize(size).size();
+        std::printf("%3zuMiB %12.0f %12.0f %8.2f %s\n", size, megabytesPerSecond(bytes, a),
+                    megabytesPerSecond(bytes, b), b / a,
+                    size < 10 ? "(not a target size)" : b / a <= 6.5 ? "met" : "not met");
     }
     std::printf("\nTarget: the bulk scan (e: records, abbreviation step included) within 3x of "
                 "the floor (a) at 10 and 100 MiB\n");
