@@ -165,8 +165,8 @@ void AppendHtmlText(std::string& out, std::string_view text) {
     out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
-std::unique_ptr<Rendering> MakeHtmlRendering(std::string title) {
-    return std::make_unique<Html>(std::move(title));
+std::unique_ptr<Rendering> MakeHtmlRendering(const RenderOptions& options) {
+    return std::make_unique<Html>(options.title);
 }
 
 }  // namespace clausemill

@@ -136,6 +136,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
-std::unique_ptr<Rendering> MakeJsonLinesRendering() { return std::make_unique<JsonLines>(); }
+std::unique_ptr<Rendering> MakeJsonLinesRendering(const RenderOptions&) {
+    return std::make_unique<JsonLines>();
+}
 
 }  // namespace clausemill

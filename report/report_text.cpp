@@ -179,4 +179,8 @@ std::unique_ptr<Rendering> MakeReportTextRendering(bool color) {
     return std::make_unique<ReportText>(color);
 }
 
+std::unique_ptr<Rendering> MakeReportTextRendering(const RenderOptions& options) {
+    return MakeReportTextRendering(options.color);
+}
+
 }  // namespace clausemill

@@ -159,8 +159,8 @@ void AppendRtfText(std::string& out, std::string_view text) {
     out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
-std::unique_ptr<Rendering> MakeRtfRendering(std::string title) {
-    return std::make_unique<Rtf>(std::move(title));
+std::unique_ptr<Rendering> MakeRtfRendering(const RenderOptions& options) {
+    return std::make_unique<Rtf>(options.title);
 }
 
 }  // namespace clausemill

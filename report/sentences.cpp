@@ -1,4 +1,9 @@
-#include "report/sentences.h"
+// The sentences: one line per sentence that holds a word, its text from the first word to the
+// end of its last word's delimiter run, each line break (CR LF, or a lone CR or LF) as one
+// space, white space (space, TAB, VT, FF, CR, LF) trimmed at the end (a sentence starts with a
+// word), and every character shown by the display rule, TAB kept.
+
+#include "report/rendering.h"
 
 #include <array>
 
@@ -84,6 +89,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Rendering> MakeSentencesRendering() { return std::make_unique<Sentences>(); }
+std::unique_ptr<Rendering> MakeSentencesRendering(const RenderOptions&) {
+    return std::make_unique<Sentences>();
+}
 
 }  // namespace clausemill

@@ -125,6 +125,6 @@ void AppendTsvField(std::string& out, std::string_view text) {
     out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
-std::unique_ptr<Rendering> MakeTsvRendering() { return std::make_unique<Tsv>(); }
+std::unique_ptr<Rendering> MakeTsvRendering(const RenderOptions&) { return std::make_unique<Tsv>(); }
 
 }  // namespace clausemill
