@@ -15,6 +15,10 @@
 //                                         processor against wc -w there, the report on the whole
 //                                         machine against wc -w, peak memory of 4 GiB through a
 //                                         file and a pipe; each with its ratio and verdict
+//        cli_bench --one-processor [--reps N] [--program PATH]
+//                                         every format on one processor against wc -w there,
+//                                         each with its target and verdict (PATH: another
+//                                         build of clausemill-report)
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -264,6 +268,48 @@ void printTargets(const std::filesystem::path& file, int reps, const std::filesy
     std::printf("(4 GiB runs: file %.2f s, pipe %.2f s)\n", fromFile.seconds, fromPipe.seconds);
 }
 
+/// Every format on one processor against wc -w there, each with its target: the throughput
+/// ratio wc time / format time, medians of reps runs taken in turn.
+void printOneProcessorTargets(const std::filesystem::path& file, int reps,
+                              const std::string& report) {
+    struct Target {
+        std::string name;
+        std::vector<std::string> argv;
+        double goal;  // the least ratio that meets the target
+        std::vector<double> seconds;
+    };
+    // sentences and stats: not slower than they were (2.36x and 3.25x).
+    std::vector<Target> targets = {
+        {"report --color=never", {report, "--color=never", file.string()}, 2.5, {}},
+        {"tsv", {report, "--format=tsv", file.string()}, 1.5, {}},
+        {"jsonl", {report, "--format=jsonl", file.string()}, 1.2, {}},
+        {"html", {report, "--format=html", file.string()}, 1.5, {}},
+        {"rtf", {report, "--format=rtf", file.string()}, 1.5, {}},
+        {"sentences", {report, "--format=sentences", file.string()}, 2.36, {}},
+        {"stats", {report, "--format=stats", file.string()}, 3.25, {}},
+    };
+    const int cpu = firstUsableCpu();
+    std::vector<double> wc;
+    for (int k = 0; k < reps; ++k) {
+        std::printf("rep %d:", k + 1);
+        for (Target& target : targets) {
+            target.seconds.push_back(runChild(target.argv, cpu).seconds);
+            std::printf(" %s %.3f s;", target.name.c_str(), target.seconds.back());
+        }
+        wc.push_back(runChild({"wc", "-w", file.string()}, cpu).seconds);
+        std::printf(" wc %.3f s\n", wc.back());
+    }
+    const double yardstick = median(wc);
+    std::printf("\n| on processor %d | median s | wc -w s | throughput / wc -w | target | "
+                "verdict |\n|---|---:|---:|---:|---:|---|\n", cpu);
+    for (const Target& target : targets) {
+        const double ratio = yardstick / median(target.seconds);
+        std::printf("| %s | %.3f | %.3f | %.2fx | >= %.2fx | %s |\n", target.name.c_str(),
+                    median(target.seconds), yardstick, ratio, target.goal,
+                    verdict(ratio >= target.goal));
+    }
+}
+
 /// A pane that keeps only the length: what the parse run costs with a pane that does nothing.
 class NullPane : public ReportPane {
 public:
@@ -350,14 +396,19 @@ int main(int argc, char** argv) {
     int mib = 100;
     bool pieces = false;
     bool targets = false;
+    bool oneProcessor = false;
+    std::string program = CLAUSEMILL_REPORT_EXE;  // another build's, to compare
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--reps" && k + 1 < argc) reps = std::atoi(argv[++k]);
         else if (arg == "--mib" && k + 1 < argc) mib = std::atoi(argv[++k]);
         else if (arg == "--pieces") pieces = true;
         else if (arg == "--targets") targets = true;
+        else if (arg == "--one-processor") oneProcessor = true;
+        else if (arg == "--program" && k + 1 < argc) program = argv[++k];
         else {
-            std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets]\n");
+            std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets | "
+                                 "--one-processor [--program PATH]]\n");
             return 2;
         }
     }
@@ -368,6 +419,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path file = writeRepeatedCorpus(dir, mib);
         if (pieces) printPieces(file);
         else if (targets) printTargets(file, reps, dir);
+        else if (oneProcessor) printOneProcessorTargets(file, reps, program);
         else printTable(file, reps);
         std::filesystem::remove_all(dir);
     } catch (const std::exception& error) {

@@ -1,7 +1,5 @@
 #include "report/html.h"
 
-#include <array>
-
 #include "report/display_rule.h"
 #include "report/output_text.h"
 #include "report/parse_run.h"
@@ -36,89 +34,60 @@ constexpr std::string_view kHeadAfterTitle =
     "<pre class=\"report\">\n";
 constexpr std::string_view kTail = "</pre>\n</body>\n</html>\n";
 
-// Bytes written as they are: printable ASCII but the five that HTML gives a meaning.
-constexpr std::array<bool, 256> makeHtmlPlain() {
-    std::array<bool, 256> plain{};
-    for (int b = 0x20; b < 0x7F; ++b) {
-        plain[b] = b != '&' && b != '<' && b != '>' && b != '"' && b != '\'';
+// HTML character data: & < > " ' as character references, every other character as the
+// display rule shows it, TAB as its symbol.
+struct HtmlEscapes : SpecialBytes<'&', '<', '>', '"', '\''> {
+    // The most one byte of text becomes: a quote is six ("&quot;").
+    static constexpr std::size_t MaxBytesPerByte = 6;
+    static char* Ascii(char* p, unsigned char b) {
+        switch (b) {
+            case '&': return WriteLiteral(p, "&amp;");
+            case '<': return WriteLiteral(p, "&lt;");
+            case '>': return WriteLiteral(p, "&gt;");
+            case '"': return WriteLiteral(p, "&quot;");
+            case '\'': return WriteLiteral(p, "&#39;");
+            default: return WriteUtf8(p, DisplayedCodePoint(b));  // a control or DEL
+        }
     }
-    return plain;
-}
-constexpr std::array<bool, 256> kHtmlPlain = makeHtmlPlain();
+    static char* NonAscii(char* p, const Utf8Char& c, const char* bytes) {
+        const char32_t shown = DisplayedCodePoint(c.codePoint);
+        return shown == c.codePoint && c.valid ? WriteBytes(p, bytes, c.length)
+                                               : WriteUtf8(p, shown);
+    }
+};
 
-// The most one byte of text becomes: a quote is six ("&quot;").
-constexpr std::size_t kEscapedBytesPerByte = 6;
 // A line's bytes besides its text: the indent, the markup and the line end.
 constexpr std::size_t kLineFrame = 64;
-
-/// Writes text as HTML character data at p; with skipLineBreaks its CR and LF bytes are left
-/// out (a delimiter run becomes Delims). p has room for 6 x text.size() bytes and at least 16;
-/// readable is how many bytes from text.data() on may be read (a short text is read 16 bytes
-/// at once).
-char* writeHtmlText(char* p, std::string_view text, bool skipLineBreaks,
-                     std::size_t readable) {
-    if (char* const end = WritePlainShort<'&', '<', '>', '"', '\''>(p, text, readable)) return end;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t at = 0;
-    while (at < size) {
-        while (at < size && kHtmlPlain[bytes[at]]) *p++ = static_cast<char>(bytes[at++]);
-        if (at == size) break;
-        switch (bytes[at]) {
-            case '&': p = WriteLiteral(p, "&amp;"); ++at; continue;
-            case '<': p = WriteLiteral(p, "&lt;"); ++at; continue;
-            case '>': p = WriteLiteral(p, "&gt;"); ++at; continue;
-            case '"': p = WriteLiteral(p, "&quot;"); ++at; continue;
-            case '\'': p = WriteLiteral(p, "&#39;"); ++at; continue;
-            case '\r':
-            case '\n':
-                if (skipLineBreaks) {
-                    ++at;
-                    continue;
-                }
-                break;
-            default: break;
-        }
-        const Utf8Char c = DecodeUtf8(text, at);
-        const char32_t shown = DisplayedCodePoint(c.codePoint);
-        if (shown == c.codePoint && c.valid) {
-            for (std::size_t k = 0; k < c.length; ++k) *p++ = static_cast<char>(bytes[at + k]);
-        } else {
-            p = WriteUtf8(p, shown);
-        }
-        at += c.length;
-    }
-    return p;
-}
 
 class HtmlLines {
 public:
     explicit HtmlLines(std::string& out) : cursor_(out) {}
 
-    void ParagraphHeadings(ParseNumbers numbers) {
+    void ParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
         char* p = cursor_.Reserve(kLineFrame);
         p = WriteLiteral(p, "<span class=\"paragraph\">");
         p = WriteText(p, ParagraphHeading);
         p = WriteDecimal(p, numbers.paragraph);
         cursor_.Commit(WriteLiteral(p, "</span>\n"));
-        SentenceHeading(numbers.sentence);
+        SentenceHeading(numbers.sentence, at);
     }
-    void SentenceHeading(std::int64_t number) {
+    void SentenceHeading(std::int64_t number, std::int64_t) {
         char* p = WriteText(cursor_.Reserve(kLineFrame), clausemill::SentenceHeading);
         p = WriteDecimal(p, number);
         *p++ = '\n';
         cursor_.Commit(p);
     }
-    void WordLine(std::string_view word, std::string_view run, std::size_t readable) {
-        char* p = cursor_.Reserve(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
+    void WordLine(const WordRecord&, std::string_view word, std::string_view run,
+                  std::size_t readable) {
+        char* p = cursor_.Reserve(kLineFrame +
+                                  HtmlEscapes::MaxBytesPerByte * (word.size() + run.size()));
         p = WriteText(p, WordIndent);
-        p = writeHtmlText(p, word, false, readable);
-        p = WriteLiteral(p, "  ");
-        if (!run.empty()) {
-            p = WriteLiteral(p, "<b>");
-            p = writeHtmlText(p, run, true, readable - word.size());
-            p = WriteLiteral(p, "</b>");
-        }
+        p = WriteEscaped<HtmlEscapes>(p, word, LineBreaks::Kept, readable);
+        p = WriteText(p, WordTrail);
+        p = WriteShownDelims<HtmlEscapes>(
+            p, run, readable - word.size(), "<b>", "</b>", [](char* at, std::string_view delimiterRun) {
+                return WriteEscaped<HtmlEscapes>(at, delimiterRun, LineBreaks::Skipped, 0);
+            });
         *p++ = '\n';
         cursor_.Commit(p);
     }
@@ -139,7 +108,7 @@ public:
         AppendHtmlText(out, title_);
         out.append(kHeadAfterTitle);
         HtmlLines lines(out);
-        lines.ParagraphHeadings(ParseNumbers{});
+        BeginReportLines(lines);
         lines.Finish();
     }
 
@@ -160,9 +129,7 @@ private:
 }  // namespace
 
 void AppendHtmlText(std::string& out, std::string_view text) {
-    std::string escaped(kEscapedBytesPerByte * text.size(), '\0');
-    char* const end = writeHtmlText(escaped.data(), text, false, text.size());
-    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
+    AppendEscaped<HtmlEscapes>(out, text);
 }
 
 std::unique_ptr<Rendering> MakeHtmlRendering(const RenderOptions& options) {

@@ -1,7 +1,5 @@
 #include "report/rtf.h"
 
-#include <array>
-
 #include "report/display_rule.h"
 #include "report/output_text.h"
 #include "report/parse_run.h"
@@ -23,16 +21,6 @@ constexpr std::string_view kHeadAfterTitle =
     "\\pard\\plain\\f0\\fs20\n";
 constexpr std::string_view kTail = "}\n";
 
-// Bytes written as they are: printable ASCII but the three that RTF gives a meaning.
-constexpr std::array<bool, 256> makeRtfPlain() {
-    std::array<bool, 256> plain{};
-    for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '\\' && b != '{' && b != '}';
-    return plain;
-}
-constexpr std::array<bool, 256> kRtfPlain = makeRtfPlain();
-
-// The most one byte of text becomes: a control byte is seven ("\\u9243?").
-constexpr std::size_t kEscapedBytesPerByte = 7;
 // A line's bytes besides its text: the colour, the indent, the group and the line end.
 constexpr std::size_t kLineFrame = 64;
 
@@ -53,38 +41,23 @@ char* writeCodePoint(char* p, char32_t c) {
     return writeUnit(p, c);
 }
 
-/// Writes text as RTF text at p; with skipLineBreaks its CR and LF bytes are left out (a
-/// delimiter run becomes Delims). p has room for 7 x text.size() bytes and at least 16;
-/// readable is how many bytes from text.data() on may be read (a short text is read 16 bytes
-/// at once).
-char* writeRtfText(char* p, std::string_view text, bool skipLineBreaks,
-                     std::size_t readable) {
-    if (char* const end = WritePlainShort<'\\', '{', '}'>(p, text, readable)) return end;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t at = 0;
-    while (at < size) {
-        while (at < size && kRtfPlain[bytes[at]]) *p++ = static_cast<char>(bytes[at++]);
-        if (at == size) break;
-        const unsigned char b = bytes[at];
+// RTF text: \ { } escaped; every other character outside printable ASCII as the display rule
+// shows it, as \uN? (the rule shows them all as symbols or leaves them beyond ASCII).
+struct RtfEscapes : SpecialBytes<'\\', '{', '}'> {
+    // The most one byte of text becomes: a control byte is seven ("\u9243?").
+    static constexpr std::size_t MaxBytesPerByte = 7;
+    static char* Ascii(char* p, unsigned char b) {
         if (b == '\\' || b == '{' || b == '}') {
             *p++ = '\\';
             *p++ = static_cast<char>(b);
-            ++at;
-            continue;
+            return p;
         }
-        if (skipLineBreaks && (b == '\r' || b == '\n')) {
-            ++at;
-            continue;
-        }
-        const Utf8Char c = DecodeUtf8(text, at);
-        // Only characters outside printable ASCII get here; the rule shows them all as
-        // symbols or leaves them non-ASCII.
-        p = writeCodePoint(p, DisplayedCodePoint(c.codePoint));
-        at += c.length;
+        return writeCodePoint(p, DisplayedCodePoint(b));  // a control or DEL
     }
-    return p;
-}
+    static char* NonAscii(char* p, const Utf8Char& c, const char*) {
+        return writeCodePoint(p, DisplayedCodePoint(c.codePoint));
+    }
+};
 
 // Each line sets its colour, so a piece's lines need nothing from the piece before. A control
 // word ends at the one space after it, which is not text.
@@ -92,28 +65,29 @@ class RtfLines {
 public:
     explicit RtfLines(std::string& out) : cursor_(out) {}
 
-    void ParagraphHeadings(ParseNumbers numbers) {
+    void ParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
         char* p = WriteText(WriteLiteral(cursor_.Reserve(kLineFrame), "\\cf1 "), ParagraphHeading);
         p = WriteDecimal(p, numbers.paragraph);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
-        SentenceHeading(numbers.sentence);
+        SentenceHeading(numbers.sentence, at);
     }
-    void SentenceHeading(std::int64_t number) {
+    void SentenceHeading(std::int64_t number, std::int64_t) {
         char* p = WriteText(WriteLiteral(cursor_.Reserve(kLineFrame), "\\cf2 "),
                             clausemill::SentenceHeading);
         p = WriteDecimal(p, number);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
-    void WordLine(std::string_view word, std::string_view run, std::size_t readable) {
-        char* p = cursor_.Reserve(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
+    void WordLine(const WordRecord&, std::string_view word, std::string_view run,
+                  std::size_t readable) {
+        char* p = cursor_.Reserve(kLineFrame +
+                                  RtfEscapes::MaxBytesPerByte * (word.size() + run.size()));
         p = WriteText(WriteLiteral(p, "\\cf2 "), WordIndent);
-        p = writeRtfText(p, word, false, readable);
-        p = WriteLiteral(p, "  ");
-        if (!run.empty()) {
-            p = WriteLiteral(p, "{\\cf3\\b ");
-            p = writeRtfText(p, run, true, readable - word.size());
-            *p++ = '}';
-        }
+        p = WriteEscaped<RtfEscapes>(p, word, LineBreaks::Kept, readable);
+        p = WriteText(p, WordTrail);
+        p = WriteShownDelims<RtfEscapes>(
+            p, run, readable - word.size(), "{\\cf3\\b ", "}", [](char* at, std::string_view delimiterRun) {
+                return WriteEscaped<RtfEscapes>(at, delimiterRun, LineBreaks::Skipped, 0);
+            });
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
 
@@ -133,7 +107,7 @@ public:
         AppendRtfText(out, title_);
         out.append(kHeadAfterTitle);
         RtfLines lines(out);
-        lines.ParagraphHeadings(ParseNumbers{});
+        BeginReportLines(lines);
         lines.Finish();
     }
 
@@ -154,9 +128,7 @@ private:
 }  // namespace
 
 void AppendRtfText(std::string& out, std::string_view text) {
-    std::string escaped(kEscapedBytesPerByte * text.size(), '\0');
-    char* const end = writeRtfText(escaped.data(), text, false, text.size());
-    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
+    AppendEscaped<RtfEscapes>(out, text);
 }
 
 std::unique_ptr<Rendering> MakeRtfRendering(const RenderOptions& options) {
