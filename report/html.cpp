@@ -1,6 +1,7 @@
 #include "report/html.h"
 
 #include "report/display_rule.h"
+#include "report/document_heads.h"
 #include "report/output_text.h"
 #include "report/parse_run.h"
 #include "report/report_lines.h"
@@ -8,31 +9,6 @@
 namespace clausemill {
 
 namespace {
-
-// The window's report: Arial at 13 pixels on the palette's white base; blue (0, 0, 255),
-// green (0, 128, 0) and red (255, 0, 0). Green is the block's colour, so only paragraph
-// headings and delimiter runs need an element. A newline right after <pre> is dropped by
-// every HTML parser, so the first report line can start on a line of its own.
-constexpr std::string_view kHeadBeforeTitle =
-    "<!DOCTYPE html>\n"
-    "<html lang=\"en\">\n"
-    "<head>\n"
-    "<meta charset=\"utf-8\">\n"
-    "<meta name=\"generator\" content=\"Clausemill\">\n"
-    "<title>";
-constexpr std::string_view kHeadAfterTitle =
-    " - Clausemill report</title>\n"
-    "<style>\n"
-    "body { margin: 0; background: #ffffff; }\n"
-    "pre.report { margin: 4px; font-family: Arial, \"Liberation Sans\", sans-serif;"
-    " font-size: 13px; color: #008000; white-space: pre; }\n"
-    "pre.report .paragraph { color: #0000ff; }\n"
-    "pre.report b { color: #ff0000; font-weight: bold; }\n"
-    "</style>\n"
-    "</head>\n"
-    "<body>\n"
-    "<pre class=\"report\">\n";
-constexpr std::string_view kTail = "</pre>\n</body>\n</html>\n";
 
 // HTML character data: & < > " ' as character references, every other character as the
 // display rule shows it, TAB as its symbol.
@@ -104,9 +80,9 @@ public:
     explicit Html(std::string title) : title_(std::move(title)) {}
 
     void Begin(std::string& out) override {
-        out.append(kHeadBeforeTitle);
+        out.append(document_heads::HtmlPageBeforeTitle);
         AppendHtmlText(out, title_);
-        out.append(kHeadAfterTitle);
+        out.append(document_heads::HtmlPageAfterTitle);
         HtmlLines lines(out);
         BeginReportLines(lines);
         lines.Finish();
@@ -119,7 +95,9 @@ public:
         lines.Finish();
     }
 
-    void End(const ParseSummary&, std::string& out) override { out.append(kTail); }
+    void End(const ParseSummary&, std::string& out) override {
+        out.append(document_heads::HtmlPageEnd);
+    }
     bool UsesSummary() const override { return false; }
 
 private:

@@ -1,6 +1,7 @@
 #include "report/rtf.h"
 
 #include "report/display_rule.h"
+#include "report/document_heads.h"
 #include "report/output_text.h"
 #include "report/parse_run.h"
 #include "report/report_lines.h"
@@ -8,18 +9,6 @@
 namespace clausemill {
 
 namespace {
-
-// Colour 1 blue (0, 0, 255), 2 green (0, 128, 0), 3 red (255, 0, 0); the first entry, empty,
-// is the reader's default colour. \fs20 is 10 pt, the nearest to the window's 13 pixels.
-constexpr std::string_view kHeadBeforeTitle =
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
-    "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
-    "{\\colortbl;\\red0\\green0\\blue255;\\red0\\green128\\blue0;\\red255\\green0\\blue0;}\n"
-    "{\\info{\\title ";
-constexpr std::string_view kHeadAfterTitle =
-    " - Clausemill report}}\n"
-    "\\pard\\plain\\f0\\fs20\n";
-constexpr std::string_view kTail = "}\n";
 
 // A line's bytes besides its text: the colour, the indent, the group and the line end.
 constexpr std::size_t kLineFrame = 64;
@@ -103,9 +92,9 @@ public:
     explicit Rtf(std::string title) : title_(std::move(title)) {}
 
     void Begin(std::string& out) override {
-        out.append(kHeadBeforeTitle);
-        AppendRtfText(out, title_);
-        out.append(kHeadAfterTitle);
+        std::string title;
+        AppendRtfText(title, title_);
+        document_heads::AppendRtfDocumentHead(out, title);
         RtfLines lines(out);
         BeginReportLines(lines);
         lines.Finish();
@@ -118,7 +107,9 @@ public:
         lines.Finish();
     }
 
-    void End(const ParseSummary&, std::string& out) override { out.append(kTail); }
+    void End(const ParseSummary&, std::string& out) override {
+        out.append(document_heads::RtfEnd).append("\n");
+    }
     bool UsesSummary() const override { return false; }
 
 private:
