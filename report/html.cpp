@@ -37,7 +37,7 @@ constexpr std::size_t kLineFrame = 64;
 
 class HtmlLines {
 public:
-    explicit HtmlLines(std::string& out) : cursor_(out) {}
+    explicit HtmlLines(OutputAppender& out) : cursor_(out) {}
 
     void ParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
         char* p = cursor_.Reserve(kLineFrame);
@@ -60,19 +60,19 @@ public:
         p = WriteText(p, WordIndent);
         p = WriteEscaped<HtmlEscapes>(p, word, LineBreaks::Kept, readable);
         p = WriteText(p, WordTrail);
-        p = WriteShownDelims<HtmlEscapes>(
-            p, run, readable - word.size(), "<b>", "</b>", [](char* at, std::string_view delimiterRun) {
-                return WriteEscaped<HtmlEscapes>(at, delimiterRun, LineBreaks::Skipped, 0);
-            });
+        const auto delims = [](char* at, std::string_view delimiterRun) {
+            return WriteEscaped<HtmlEscapes>(at, delimiterRun, LineBreaks::Skipped, 0);
+        };
+        p = WriteShownDelims<HtmlEscapes>(p, run, readable - word.size(), "<b>", "</b>", delims);
         *p++ = '\n';
         cursor_.Commit(p);
     }
 
-    /// Appends the lines written to the output.
+    /// Hands the lines written to the output.
     void Finish() { cursor_.Finish(); }
 
 private:
-    OutputAppender cursor_;
+    OutputCursor cursor_;
 };
 
 class Html final : public Rendering {
@@ -83,14 +83,16 @@ public:
         out.append(document_heads::HtmlPageBeforeTitle);
         AppendHtmlText(out, title_);
         out.append(document_heads::HtmlPageAfterTitle);
-        HtmlLines lines(out);
+        OutputAppender appender(out);
+        HtmlLines lines(appender);
         BeginReportLines(lines);
         lines.Finish();
     }
 
     void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
                std::string& out) const override {
-        HtmlLines lines(out);
+        OutputAppender appender(out);
+        HtmlLines lines(appender);
         WalkReportLines(text, records, lines);
         lines.Finish();
     }

@@ -49,8 +49,8 @@ struct JsonEscapes : SpecialBytes<'"', '\\'> {
     static char* Ascii(char* p, unsigned char b) { return writeAsciiEscape(p, b); }
     static char* NonAscii(char* p, const Utf8Char& c, const char* bytes) {
         if (!c.valid) return writeUnicodeEscape(p, 0xFFFD);
-        if (DisplayedCodePoint(c.codePoint) != c.codePoint) return writeUnicodeEscape(p, c.codePoint);
-        return WriteBytes(p, bytes, c.length);
+        if (DisplayedCodePoint(c.codePoint) == c.codePoint) return WriteBytes(p, bytes, c.length);
+        return writeUnicodeEscape(p, c.codePoint);
     }
 };
 
@@ -72,7 +72,8 @@ public:
         // About 120 bytes a word; capacity never written costs no memory.
         out.reserve(out.size() + records.size() * 128 + 2 * text.size());
         CodePointCursor offsets(piece, text);
-        OutputAppender cursor(out);
+        OutputAppender appender(out);
+        OutputCursor cursor(appender);
         RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);

@@ -206,14 +206,42 @@ struct SpecialBytes {
     static std::uint32_t NotPlain(const Bytes16& bytes) {
         return (bytes.NotPrintable() | ... | bytes.Equal(Specials));
     }
-    static char* WritePlain(char* p, std::string_view text, std::size_t readable) {
-        return WritePlainShort<Specials...>(p, text, readable);
-    }
 };
 
 /// Whether a writer keeps the CR and LF bytes of what it writes (escaped as the format escapes
 /// controls) or leaves them out, as Delims leaves them out of a delimiter run.
 enum class LineBreaks { Kept, Skipped };
+
+/// Where text's line breaks start when they are skipped and all that follows them is line
+/// breaks too (a delimiter run that ends a line, ". \r\n"): how many bytes come before them;
+/// text.size() when there are none to skip; -1 when breaks stand between other bytes. For a
+/// text of at most 16 bytes, from bytes loaded from it.
+inline std::ptrdiff_t BytesBeforeBreaks(const Bytes16& bytes, std::size_t n, LineBreaks breaks) {
+    if (breaks == LineBreaks::Kept) return static_cast<std::ptrdiff_t>(n);
+    const std::uint32_t inText = FirstBytes(n);
+    const std::uint32_t lineBreaks = (bytes.Equal('\r') | bytes.Equal('\n')) & inText;
+    if (lineBreaks == 0) return static_cast<std::ptrdiff_t>(n);
+    const auto before = static_cast<std::size_t>(std::countr_zero(lineBreaks));
+    return (FirstBytes(before) | lineBreaks) == inText ? static_cast<std::ptrdiff_t>(before) : -1;
+}
+
+/// WritePlainShort for a text whose line breaks may be skipped: copies a text of at most 16
+/// bytes as it is when all of it that is written is plain for Escapes, line breaks left out
+/// when skipped and only breaks follow them; nullptr otherwise.
+template <class Escapes>
+inline char* WritePlainShortRun(char* p, std::string_view text, LineBreaks breaks,
+                                std::size_t readable) {
+    const std::size_t n = text.size();
+    if (n > 16 || readable < 16) return nullptr;
+    const Bytes16 bytes(text.data());
+    const std::ptrdiff_t kept = BytesBeforeBreaks(bytes, n, breaks);
+    if (kept < 0) return nullptr;
+    if ((Escapes::NotPlain(bytes) & FirstBytes(static_cast<std::size_t>(kept))) != 0) {
+        return nullptr;
+    }
+    bytes.StoreTo(p);
+    return p + kept;
+}
 
 /// The one loop of every escaping writer (JSON Lines, TSV, HTML, RTF): writes text at p, the
 /// plain bytes as they are and every other byte or character as Escapes writes it, and returns
@@ -227,7 +255,7 @@ enum class LineBreaks { Kept, Skipped };
 /// how many bytes from text.data() on may be read (a short text is read 16 bytes at once).
 template <class Escapes>
 char* WriteEscaped(char* p, std::string_view text, LineBreaks breaks, std::size_t readable) {
-    if (char* const end = Escapes::WritePlain(p, text, readable)) return end;
+    if (char* const end = WritePlainShortRun<Escapes>(p, text, breaks, readable)) return end;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t at = 0;
@@ -269,12 +297,16 @@ char* WriteShownDelims(char* p, std::string_view run, std::size_t readable,
     const std::size_t n = run.size();
     if (n <= 16 && readable >= 16) {
         const Bytes16 bytes(run.data());
-        const std::uint32_t inRun = FirstBytes(n);
-        if ((Escapes::NotPlain(bytes) & inRun) == 0) {
+        // A run that ends a line ends in its line breaks (". \r\n"): Delims is what comes
+        // before the first of them, when only breaks follow it.
+        const std::ptrdiff_t keptBytes = BytesBeforeBreaks(bytes, n, LineBreaks::Skipped);
+        const std::uint32_t kept =
+            keptBytes < 0 ? 0 : FirstBytes(static_cast<std::size_t>(keptBytes));
+        if (keptBytes >= 0 && (Escapes::NotPlain(bytes) & kept) == 0) {
             bytes.StoreTo(text);
-            char* const end = WriteLiteral(text + n, close);
-            const std::uint32_t blank = (bytes.Equal(' ') | bytes.Equal('\t')) & inRun;
-            return blank != inRun ? end : p;
+            char* const end = WriteLiteral(text + keptBytes, close);
+            const std::uint32_t blank = (bytes.Equal(' ') | bytes.Equal('\t')) & kept;
+            return blank != kept ? end : p;
         }
     }
     if (!ShowsDelims(run)) return p;

@@ -25,11 +25,17 @@ void BeginReportLines(Lines& lines) {
 /// the text has it, CR and LF included (the line shows Delims, the run without them, when
 /// ShowsDelims(run)); readable the bytes of text from the word's start on, so a writer may read
 /// 16 bytes at once past a short word or run; at the offset where the next word starts.
+/// The records are the text's own, so their bounds are taken as they stand.
 template <class Lines>
 void WalkReportLines(std::string_view text, std::span<const WordRecord> records, Lines& lines) {
+    const char* const bytes = text.data();
     for (const WordRecord& record : records) {
-        lines.WordLine(record, record.word(text), record.run(text),
-                       text.size() - static_cast<std::size_t>(record.start));
+        const auto start = static_cast<std::size_t>(record.start);
+        const auto wordLength = static_cast<std::size_t>(record.wordLength);
+        lines.WordLine(record, std::string_view(bytes + start, wordLength),
+                       std::string_view(bytes + start + wordLength,
+                                        static_cast<std::size_t>(record.runLength)),
+                       text.size() - start);
         if (record.eop) {
             lines.ParagraphHeadings(NumbersAfter(record), record.end());
         } else if (record.eos) {

@@ -35,7 +35,7 @@ char* writeDisplayed(char* p, std::string_view text) {
 template <bool Color>
 class TerminalLines {
 public:
-    explicit TerminalLines(std::string& out) : cursor_(out) {}
+    explicit TerminalLines(OutputAppender& out) : cursor_(out) {}
 
     void ParagraphHeadings(ParseNumbers numbers, std::int64_t) {
         char* p = cursor_.Reserve(2 * kLineFrame);
@@ -94,7 +94,7 @@ private:
         return lineEnd(WriteDecimal(WriteText(p, prefix), number));
     }
 
-    OutputAppender cursor_;
+    OutputCursor cursor_;
 };
 
 class ReportText final : public Rendering {
@@ -117,11 +117,13 @@ private:
     template <class Walk>
     void withLines(std::string& out, Walk&& walk) const {
         if (color_) {
-            TerminalLines<true> lines(out);
+            OutputAppender appender(out);
+            TerminalLines<true> lines(appender);
             walk(lines);
             lines.Finish();
         } else {
-            TerminalLines<false> lines(out);
+            OutputAppender appender(out);
+            TerminalLines<false> lines(appender);
             walk(lines);
             lines.Finish();
         }

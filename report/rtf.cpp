@@ -52,7 +52,7 @@ struct RtfEscapes : SpecialBytes<'\\', '{', '}'> {
 // word ends at the one space after it, which is not text.
 class RtfLines {
 public:
-    explicit RtfLines(std::string& out) : cursor_(out) {}
+    explicit RtfLines(OutputAppender& out) : cursor_(out) {}
 
     void ParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
         char* p = WriteText(WriteLiteral(cursor_.Reserve(kLineFrame), "\\cf1 "), ParagraphHeading);
@@ -73,18 +73,18 @@ public:
         p = WriteText(WriteLiteral(p, "\\cf2 "), WordIndent);
         p = WriteEscaped<RtfEscapes>(p, word, LineBreaks::Kept, readable);
         p = WriteText(p, WordTrail);
-        p = WriteShownDelims<RtfEscapes>(
-            p, run, readable - word.size(), "{\\cf3\\b ", "}", [](char* at, std::string_view delimiterRun) {
-                return WriteEscaped<RtfEscapes>(at, delimiterRun, LineBreaks::Skipped, 0);
-            });
+        const auto delims = [](char* at, std::string_view delimiterRun) {
+            return WriteEscaped<RtfEscapes>(at, delimiterRun, LineBreaks::Skipped, 0);
+        };
+        p = WriteShownDelims<RtfEscapes>(p, run, readable - word.size(), "{\\cf3\\b ", "}", delims);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
 
-    /// Appends the lines written to the output.
+    /// Hands the lines written to the output.
     void Finish() { cursor_.Finish(); }
 
 private:
-    OutputAppender cursor_;
+    OutputCursor cursor_;
 };
 
 class Rtf final : public Rendering {
@@ -95,14 +95,16 @@ public:
         std::string title;
         AppendRtfText(title, title_);
         document_heads::AppendRtfDocumentHead(out, title);
-        RtfLines lines(out);
+        OutputAppender appender(out);
+        RtfLines lines(appender);
         BeginReportLines(lines);
         lines.Finish();
     }
 
     void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
                std::string& out) const override {
-        RtfLines lines(out);
+        OutputAppender appender(out);
+        RtfLines lines(appender);
         WalkReportLines(text, records, lines);
         lines.Finish();
     }

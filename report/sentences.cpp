@@ -8,19 +8,21 @@
 #include <array>
 
 #include "report/display_rule.h"
+#include "report/printable_ascii.h"
 
 namespace clausemill {
 
 namespace {
 
-// Bytes written as they are: printable ASCII and TAB.
-constexpr std::array<bool, 256> makeSentencePlain() {
+// Bytes written as they are: printable ASCII and TAB. A table: one look-up a byte is what this
+// byte-by-byte loop runs fastest with.
+constexpr std::array<bool, 256> kSentencePlain = [] {
     std::array<bool, 256> plain{};
-    for (int b = 0x20; b < 0x7F; ++b) plain[b] = true;
-    plain['\t'] = true;
+    for (int b = 0; b < 256; ++b) {
+        plain[b] = IsPrintableAsciiByte(static_cast<unsigned char>(b)) || b == '\t';
+    }
     return plain;
-}
-constexpr std::array<bool, 256> kSentencePlain = makeSentencePlain();
+}();
 
 constexpr bool isTrimmed(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

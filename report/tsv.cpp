@@ -41,9 +41,11 @@ struct TsvEscapes : SpecialBytes<'\\'> {
         }
     }
     static char* NonAscii(char* p, const Utf8Char& c, const char* bytes) {
-        if (!c.valid) return WriteHex(WriteLiteral(p, "\\x"), static_cast<unsigned char>(*bytes), 2);
-        if (DisplayedCodePoint(c.codePoint) != c.codePoint) return writeCodePointEscape(p, c.codePoint);
-        return WriteBytes(p, bytes, c.length);
+        if (!c.valid) {
+            return WriteHex(WriteLiteral(p, "\\x"), static_cast<unsigned char>(*bytes), 2);
+        }
+        if (DisplayedCodePoint(c.codePoint) == c.codePoint) return WriteBytes(p, bytes, c.length);
+        return writeCodePointEscape(p, c.codePoint);
     }
 };
 
@@ -56,7 +58,8 @@ public:
         // About 45 bytes a word; capacity never written costs no memory.
         out.reserve(out.size() + records.size() * 48 + 2 * text.size());
         CodePointCursor offsets(piece, text);
-        OutputAppender cursor(out);
+        OutputAppender appender(out);
+        OutputCursor cursor(appender);
         RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);

@@ -87,7 +87,8 @@ TEST(FormatTable, ManualAndCompletionListEveryFormatInOrder) {
     // names are the words outside the quotes.
     const std::size_t option = manual.find("What to write:\n");
     ASSERT_NE(option, std::string::npos);
-    const std::string list = manual.substr(option + 15, manual.find("\nsee\n", option) - option - 15);
+    const std::size_t from = option + std::string_view("What to write:\n").size();
+    const std::string list = manual.substr(from, manual.find("\nsee\n", from) - from);
     const std::string names = std::regex_replace(list, std::regex("\"[^\"]*\"|\\.BR|;"), " ");
     EXPECT_EQ(captures(names, "([a-z]+)"), tableNames()) << list;
 
