@@ -254,8 +254,19 @@ inline char* WritePlainShortRun(char* p, std::string_view text, LineBreaks break
 /// p has room for Escapes::MaxBytesPerByte x text.size() bytes and at least 16; readable is
 /// how many bytes from text.data() on may be read (a short text is read 16 bytes at once).
 template <class Escapes>
-char* WriteEscaped(char* p, std::string_view text, LineBreaks breaks, std::size_t readable) {
+[[gnu::noinline]] char* WriteEscapedBytes(char* p, std::string_view text, LineBreaks breaks);
+
+template <class Escapes>
+[[gnu::always_inline]] inline char* WriteEscaped(char* p, std::string_view text,
+                                                 LineBreaks breaks, std::size_t readable) {
     if (char* const end = WritePlainShortRun<Escapes>(p, text, breaks, readable)) return end;
+    return WriteEscapedBytes<Escapes>(p, text, breaks);
+}
+
+/// WriteEscaped's way byte by byte, for what its 16-byte way cannot copy as it is: out of line,
+/// so that the short way is inlined into each writer's line.
+template <class Escapes>
+char* WriteEscapedBytes(char* p, std::string_view text, LineBreaks breaks) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t at = 0;
