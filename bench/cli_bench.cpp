@@ -19,6 +19,9 @@
 //                                         every format on one processor against wc -w there,
 //                                         each with its target and verdict (PATH: another
 //                                         build of clausemill-report)
+//        cli_bench --writers [--mib N] [--reps N]
+//                                         each writer alone on this thread, on records scanned
+//                                         beforehand (default 20 MiB), in ns a word
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -52,6 +55,7 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
+#include "report/record_scanner.h"
 #include "report/rendering.h"
 
 extern char** environ;
@@ -310,6 +314,58 @@ void printOneProcessorTargets(const std::filesystem::path& file, int reps,
     }
 }
 
+/// Each writer alone on this thread: the records of the corpus repeated mib times, scanned
+/// once, rendered in stretches of 2,048 words as the program renders them (each stretch its
+/// own text, its records' offsets from its start), the output dropped every 256 KiB; the best
+/// of reps passes, in nanoseconds a word.
+void printWriters(int mib, int reps) {
+    const std::string text = RepeatedCorpus(static_cast<std::size_t>(mib));
+    const AbbreviationList list = BuiltInAbbreviations();
+    constexpr std::size_t kStretch = 2048;
+    std::vector<std::string_view> texts;
+    std::vector<std::vector<WordRecord>> stretches;
+    RecordScanner scanner(text, list);
+    std::vector<WordRecord> batch(kStretch);
+    std::int64_t from = 0;
+    std::size_t words = 0;
+    while (const std::size_t count = scanner.Next(batch)) {
+        std::vector<WordRecord> records(batch.begin(), batch.begin() + static_cast<long>(count));
+        const std::int64_t to = records.back().end();
+        for (WordRecord& record : records) record.start -= static_cast<std::int32_t>(from);
+        texts.push_back(std::string_view(text).substr(static_cast<std::size_t>(from),
+                                                      static_cast<std::size_t>(to - from)));
+        stretches.push_back(std::move(records));
+        words += count;
+        from = to;
+    }
+    std::printf("| writer (%d MiB, %zu words, best of %d) | ms | ns/word | output bytes/word |\n"
+                "|---|---:|---:|---:|\n", mib, words, reps);
+    for (const OutputFormatInfo& info : OutputFormats) {
+        if (info.format == OutputFormat::Stats) continue;  // writes only at the end
+        const std::unique_ptr<Rendering> rendering = info.make(RenderOptions{});
+        double best = 1e300;
+        std::size_t bytes = 0;
+        for (int k = 0; k < reps; ++k) {
+            std::string out;
+            bytes = 0;
+            const auto start = Clock::now();
+            for (std::size_t s = 0; s < stretches.size(); ++s) {
+                rendering->Piece(PieceContext{s == 0, s + 1 == stretches.size(), 0, 0, {}},
+                                 texts[s], stretches[s], out);
+                if (out.size() >= (std::size_t{256} << 10)) {
+                    bytes += out.size();
+                    out.clear();
+                }
+            }
+            bytes += out.size();
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        std::printf("| %s | %.1f | %.2f | %.1f |\n", std::string(info.name).c_str(), best * 1e3,
+                    best * 1e9 / static_cast<double>(words),
+                    static_cast<double>(bytes) / static_cast<double>(words));
+    }
+}
+
 /// A pane that keeps only the length: what the parse run costs with a pane that does nothing.
 class NullPane : public ReportPane {
 public:
@@ -397,6 +453,7 @@ int main(int argc, char** argv) {
     bool pieces = false;
     bool targets = false;
     bool oneProcessor = false;
+    bool writers = false;
     std::string program = CLAUSEMILL_REPORT_EXE;  // another build's, to compare
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
@@ -405,14 +462,19 @@ int main(int argc, char** argv) {
         else if (arg == "--pieces") pieces = true;
         else if (arg == "--targets") targets = true;
         else if (arg == "--one-processor") oneProcessor = true;
+        else if (arg == "--writers") writers = true;
         else if (arg == "--program" && k + 1 < argc) program = argv[++k];
         else {
-            std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets | "
+            std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets | --writers | "
                                  "--one-processor [--program PATH]]\n");
             return 2;
         }
     }
     try {
+        if (writers) {
+            printWriters(mib == 100 ? 20 : mib, reps);
+            return 0;
+        }
         char pattern[] = "/tmp/clausemill-cli-bench-XXXXXX";
         const char* dir = mkdtemp(pattern);
         if (!dir) throw std::runtime_error("cannot make a temporary folder");
