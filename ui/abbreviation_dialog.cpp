@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "ui/command_boundary.h"
+#include "ui/suggestion_dialog.h"
 
 namespace clausemill {
 
@@ -122,6 +123,8 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     add_ = new QPushButton(tr("&Add"), this);
     remove_ = new QPushButton(tr("&Remove"), this);
     save_ = new QPushButton(tr("Sa&ve as\u2026"), this);
+    suggest_ = new QPushButton(tr("Su&ggest from the text\u2026"), this);
+    suggest_->setEnabled(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
     auto* grid = new QGridLayout;
@@ -135,6 +138,7 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     actions->addWidget(remove_);
     actions->addWidget(save_);
     actions->addStretch(1);
+    actions->addWidget(suggest_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(source_);
     layout->addLayout(grid, 1);
@@ -156,11 +160,12 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     connect(add_, &QPushButton::clicked, this, &AbbreviationDialog::addEntry);
     connect(remove_, &QPushButton::clicked, this, &AbbreviationDialog::removeSelected);
     connect(save_, &QPushButton::clicked, this, &AbbreviationDialog::saveAs);
+    connect(suggest_, &QPushButton::clicked, this, &AbbreviationDialog::suggestFromText);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     add_->setEnabled(false);
     // Return adds the entry being typed rather than closing the dialog.
-    for (QPushButton* button : {remove_, save_}) button->setAutoDefault(false);
+    for (QPushButton* button : {remove_, save_, suggest_}) button->setAutoDefault(false);
     add_->setDefault(true);
     model_->setLines(lines_);
     describeSource();
@@ -169,6 +174,26 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
 AbbreviationDialog::~AbbreviationDialog() = default;
 
 void AbbreviationDialog::setSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(prompt); }
+
+void AbbreviationDialog::setSuggestionText(std::function<std::string()> text) {
+    suggestionText_ = std::move(text);
+    suggest_->setEnabled(static_cast<bool>(suggestionText_));
+}
+
+// The candidates for the list as edited so far; the ticked ones join it on OK.
+void AbbreviationDialog::suggestFromText() {
+    if (!suggestionText_) return;
+    auto* dialog = new SuggestionDialog(suggestionText_(), lines_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const std::vector<std::string> ticked = dialog->tickedEntries();
+        if (ticked.empty()) return;
+        lines_.insert(lines_.end(), ticked.begin(), ticked.end());
+        suggestionsAdded_ = true;
+        linesChanged();
+    });
+    dialog->open();
+}
 
 QStringList AbbreviationDialog::shownEntries() const {
     QStringList shown;
