@@ -514,7 +514,7 @@ function showSuggestions() {
     box.type = "checkbox";
     box.value = row.entry;
     box.checked = suggestions.ticked.has(row.entry);
-    label.append(box, " " + row.entry);
+    label.append(box, row.entry);
     first.append(label);
     line.append(first);
     for (const key of ["score", "count", "nextLowerOrDigit", "withoutPeriod", "endsRemoved", "example"]) {

@@ -96,10 +96,15 @@ def cli_lines(*arguments, cwd=None):
     return lines
 
 
+def wait(seconds):
+    """Waits up to seconds, looking every 50 ms: most waits end within a frame or two."""
+    return WebDriverWait(driver, seconds, poll_frequency=0.05)
+
+
 def open_page(fragment=""):
     driver.get("about:blank")
     driver.get(address + fragment)
-    WebDriverWait(driver, 20).until(
+    wait(20).until(
         lambda d: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
 
 
@@ -122,14 +127,14 @@ def parse_and_read():
 def load_text_file(path):
     driver.execute_script("document.getElementById('input-label').textContent = ''")
     driver.find_element(By.ID, "text-file").send_keys(str(path))
-    WebDriverWait(driver, 10).until(
+    wait(10).until(
         lambda d: d.find_element(By.ID, "input-label").text == "Input text: " + path.name)
 
 
 def load_abbreviation_file(path):
     driver.execute_script("document.getElementById('status').textContent = ''")
     driver.find_element(By.ID, "abbreviation-file").send_keys(str(path))
-    WebDriverWait(driver, 10).until(
+    wait(10).until(
         lambda d: d.find_element(By.ID, "status").text.startswith("Abbreviation list: " + path.name))
 
 
@@ -140,6 +145,12 @@ def set_input(text):
         const area = arguments[0];
         area.value = arguments[1];
         area.dispatchEvent(new Event('input', {bubbles: true}));""", area, text)
+
+
+def input_selection():
+    return driver.execute_script("""
+        const area = document.getElementById('input');
+        return [area.selectionStart, area.selectionEnd];""")
 
 
 def input_as_file(name):
@@ -199,7 +210,7 @@ class ReportAsTheCommandLineWritesIt(ReportAssertions, unittest.TestCase):
         area.send_keys(Keys.CONTROL, "a")
         area.send_keys("Live text. Parsed.")
         self.assertIn("Report out of date", driver.find_element(By.ID, "status").text)
-        WebDriverWait(driver, 5).until(lambda d: len(page_lines()) == 7)
+        wait(5).until(lambda d: len(page_lines()) == 7)
         self.assertEqual([line[1].strip() for line in page_lines()][2:5],
                          ["Live", "text  .", "Sentence number 2"])
         driver.find_element(By.ID, "live").click()
@@ -226,12 +237,12 @@ class ShareLink(unittest.TestCase):
         set_input("See Prof. X.\nAnd a.m. here & there: 100% #1 = yes? Etc.")
         before = [line[1] for line in parse_and_read()]
         driver.find_element(By.ID, "copy-link").click()
-        WebDriverWait(driver, 5).until(lambda d: "#text=" in d.current_url)
+        wait(5).until(lambda d: "#text=" in d.current_url)
         link = driver.current_url
         self.assertIn("&abbreviations=", link)
         driver.get("about:blank")
         driver.get(link)
-        WebDriverWait(driver, 20).until(lambda d: len(page_lines()) > 2)
+        wait(20).until(lambda d: len(page_lines()) > 2)
         self.assertEqual([line[1] for line in page_lines()], before)
 
     def test_a_malformed_link_keeps_the_sample(self):
@@ -251,11 +262,6 @@ class ReportLinksToItsSource(unittest.TestCase):
         path.write_bytes(self.TEXT.encode())
         self.records = [json.loads(line) for line in cli("--format=jsonl", path).splitlines()]
 
-    def selection(self):
-        return driver.execute_script("""
-            const area = document.getElementById('input');
-            return [area.selectionStart, area.selectionEnd];""")
-
     def units(self, code_points):
         return len(self.TEXT[:code_points].encode("utf-16-le")) // 2
 
@@ -272,14 +278,14 @@ class ReportLinksToItsSource(unittest.TestCase):
             self.click_line(line)
             piece = self.TEXT[record["start"]:record["end"]].rstrip("\r\n")
             start = self.units(record["start"])
-            self.assertEqual(self.selection(), [start, start + len(piece.encode("utf-16-le")) // 2])
+            self.assertEqual(input_selection(), [start, start + len(piece.encode("utf-16-le")) // 2])
         # The first paragraph heading: the first paragraph; the second sentence heading of
         # paragraph 2: "And été two."
         self.click_line(0)
-        self.assertEqual(self.selection(), [0, self.units(self.TEXT.index("\n"))])
+        self.assertEqual(input_selection(), [0, self.units(self.TEXT.index("\n"))])
         heading = next(n for n, text, *_ in page_lines() if text == "     Sentence number 2")
         self.click_line(heading)
-        self.assertEqual(self.selection(), [self.units(self.TEXT.index("And")), self.units(len(self.TEXT))])
+        self.assertEqual(input_selection(), [self.units(self.TEXT.index("And")), self.units(len(self.TEXT))])
 
     def test_keys_walk_the_lines_and_follow_in_the_input(self):
         view = driver.find_element(By.ID, "report-view")
@@ -288,7 +294,7 @@ class ReportLinksToItsSource(unittest.TestCase):
         view.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
         self.assertEqual(view.get_attribute("aria-activedescendant"), "line-2")
         start = self.units(self.records[0]["start"])
-        self.assertEqual(self.selection()[0], start)
+        self.assertEqual(input_selection()[0], start)
         self.assertEqual(driver.switch_to.active_element, view)
         view.send_keys(Keys.END)
         count = len(page_lines())
@@ -298,20 +304,20 @@ class ReportLinksToItsSource(unittest.TestCase):
         line = next(n for n, text, *_ in page_lines() if text.strip() == "Dr.")
         ActionChains(driver).move_to_element(driver.find_element(By.ID, f"line-{line}")).perform()
         tip = driver.find_element(By.ID, "explanation")
-        WebDriverWait(driver, 3).until(lambda d: tip.is_displayed())
+        wait(3).until(lambda d: tip.is_displayed())
         self.assertIn("became the abbreviation \u201cDr.\u201d", tip.text)
         self.assertIn("does not end the sentence", tip.text)
         ActionChains(driver).move_to_element(driver.find_element(By.ID, "line-0")).perform()
-        WebDriverWait(driver, 3).until(lambda d: not tip.is_displayed())
+        wait(3).until(lambda d: not tip.is_displayed())
 
     def test_editing_undoes_the_link(self):
         self.click_line(2)
-        before = self.selection()
+        before = input_selection()
         driver.find_element(By.ID, "live").click()  # no parse behind the test's back
         driver.find_element(By.ID, "input").send_keys(Keys.END, " more")
         self.click_line(3)
-        self.assertNotEqual(self.selection(), before)
-        self.assertEqual(self.selection()[0], self.selection()[1])
+        self.assertNotEqual(input_selection(), before)
+        self.assertEqual(input_selection()[0], input_selection()[1])
 
 
 class SavedFormats(unittest.TestCase):
@@ -333,7 +339,7 @@ class SavedFormats(unittest.TestCase):
                 driver.execute_script("document.getElementById('save-format').value = arguments[0]", str(index))
                 driver.find_element(By.ID, "save").click()
                 saved = downloads / ("letter" + suffix)
-                WebDriverWait(driver, 10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+                wait(10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
                 time.sleep(0.2)
                 self.assertEqual(saved.read_bytes(),
                                  cli(f"--format={name}", "--abbreviations", CUSTOM_LIST.name,
@@ -408,7 +414,7 @@ class LongReports(unittest.TestCase):
         matching = [n for n, line in enumerate(report) if "freedom" in line.lower()]
         find = driver.find_element(By.ID, "find")
         find.send_keys("FREEDOM")
-        WebDriverWait(driver, 5).until(
+        wait(5).until(
             lambda d: d.find_element(By.ID, "report-view").get_attribute("aria-activedescendant")
             == f"line-{matching[0]}")
         for expected in matching[1:4]:
@@ -421,7 +427,7 @@ class LongReports(unittest.TestCase):
         self.assertEqual(driver.find_element(By.ID, "report-view")
                          .get_attribute("aria-activedescendant"), f"line-{matching[2]}")
         driver.find_element(By.ID, "match-case").click()
-        WebDriverWait(driver, 5).until(
+        wait(5).until(
             lambda d: "not in the report" in d.find_element(By.ID, "status").text)
         self.assertTrue(lines)
 
@@ -433,7 +439,7 @@ class Refusals(unittest.TestCase):
             f.truncate(70 * 1024 * 1024)
         open_page()
         driver.find_element(By.ID, "text-file").send_keys(str(huge))
-        WebDriverWait(driver, 5).until(
+        wait(5).until(
             lambda d: d.find_element(By.ID, "message").text == "Text exceeds memo capacity")
         self.assertEqual(driver.find_element(By.ID, "input-label").text, "Sample input text")
 
@@ -448,7 +454,13 @@ def cli_run(*arguments, cwd=None):
 def suggestion_rows_shown():
     return driver.execute_script("""
         return [...document.querySelectorAll('#suggestion-table tbody tr')]
-            .map(row => [...row.cells].map(cell => cell.textContent.trim()));""")
+            .map(row => [...row.cells].map(cell => cell.textContent));""")
+
+
+def suggestion_rows(tsv):
+    """The rows of --suggest-abbreviations' output, each field as written ('\\\\' as '\\')."""
+    return [[field.replace("\\\\", "\\") for field in row.split("\t")]
+            for row in tsv.split("\n")[1:-1]]
 
 
 def comparison_shown():
@@ -468,14 +480,8 @@ def choose_gold(path):
 
 
 def wait_for_comparison(path):
-    WebDriverWait(driver, 10).until(
+    wait(10).until(
         lambda d: d.find_element(By.ID, "comparison-title").text == "Compared with " + path.name)
-
-
-def input_selection():
-    return driver.execute_script("""
-        const area = document.getElementById('input');
-        return [area.selectionStart, area.selectionEnd];""")
 
 
 class TuningTools(ReportAssertions, unittest.TestCase):
@@ -493,8 +499,7 @@ class TuningTools(ReportAssertions, unittest.TestCase):
         def expected(min_count):
             tsv = cli("--builtin-abbreviations", "--suggest-abbreviations", "--min-count",
                       min_count, text).decode()
-            return [[field.replace("\\\\", "\\") for field in row.split("\t")]
-                    for row in tsv.split("\n")[1:-1]], tsv
+            return suggestion_rows(tsv), tsv
 
         rows, tsv = expected(2)
         self.assertGreaterEqual(len(rows), 5)
@@ -504,14 +509,14 @@ class TuningTools(ReportAssertions, unittest.TestCase):
         field.send_keys("3")
         fewer, _ = expected(3)
         self.assertNotEqual(fewer, rows)
-        WebDriverWait(driver, 5).until(lambda d: suggestion_rows_shown() == fewer)
+        wait(5).until(lambda d: suggestion_rows_shown() == fewer)
         field.send_keys(Keys.CONTROL, "a")
         field.send_keys("2")
-        WebDriverWait(driver, 5).until(lambda d: suggestion_rows_shown() == rows)
+        wait(5).until(lambda d: suggestion_rows_shown() == rows)
         # Saved, the suggestions are the command line's bytes.
         saved = WORK / "downloads/drying_rig.suggestions.tsv"
         driver.find_element(By.ID, "suggestions-save").click()
-        WebDriverWait(driver, 10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+        wait(10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
         time.sleep(0.2)
         self.assertEqual(saved.read_bytes().decode(), tsv)
 
@@ -553,9 +558,8 @@ class TuningTools(ReportAssertions, unittest.TestCase):
             return [...document.querySelectorAll('#abbreviations-entries li')].map(e => e.textContent);""")
         self.assertEqual(listed, cli("--abbreviations", tuned, "--list-abbreviations").decode().split("\n")[:-1])
         driver.find_element(By.ID, "suggest").click()
-        self.assertEqual(suggestion_rows_shown(),
-                         [[field.replace("\\\\", "\\") for field in row.split("\t")] for row in
-                          cli("--abbreviations", tuned, "--suggest-abbreviations", text).decode().split("\n")[1:-1]])
+        self.assertEqual(suggestion_rows_shown(), suggestion_rows(
+            cli("--abbreviations", tuned, "--suggest-abbreviations", text).decode()))
         driver.find_element(By.CSS_SELECTOR, "#suggestions form button").click()
         driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
 
@@ -578,13 +582,13 @@ class TuningTools(ReportAssertions, unittest.TestCase):
         self.assertGreater(len(listed), 5)
         saved = WORK / "downloads/drying_rig.comparison.txt"
         driver.find_element(By.ID, "comparison-save").click()
-        WebDriverWait(driver, 10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+        wait(10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
         time.sleep(0.2)
         self.assertEqual(saved.read_bytes().decode(), output)
 
         # A gold of another text: the command line's message, and no figures.
         choose_gold(folder / "parish_minutes.gold")
-        WebDriverWait(driver, 5).until(lambda d: d.find_element(By.ID, "message").text != "")
+        wait(5).until(lambda d: d.find_element(By.ID, "message").text != "")
         status, _, message = cli_run("--builtin-abbreviations", "--compare", "parish_minutes.gold",
                                      text.name, cwd=folder)
         self.assertEqual(status, 1)
@@ -642,7 +646,7 @@ class TuningTools(ReportAssertions, unittest.TestCase):
         options[0].click()
         self.assertIn("changed since", driver.find_element(By.ID, "comparison-summary").text)
         driver.find_element(By.ID, "comparison-again").click()
-        WebDriverWait(driver, 5).until(lambda d: d.find_element(By.ID, "message").text != "")
+        wait(5).until(lambda d: d.find_element(By.ID, "message").text != "")
         self.assertIn("are not the same text", driver.find_element(By.ID, "message").text)
 
 
@@ -767,7 +771,7 @@ class LooksAndAccess(unittest.TestCase):
     def test_opens_from_its_folder_on_disk(self):
         driver.get("about:blank")
         driver.get((PAGE / "index.html").as_uri())
-        WebDriverWait(driver, 20).until(
+        wait(20).until(
             lambda d: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
         sample = input_as_file("sample-on-disk.txt")
         self.assertEqual([line[1] for line in parse_and_read()],
