@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@
 
 #include "ui/abbreviation_dialog.h"
 #include "ui/command_boundary.h"
+#include "ui/elided_label.h"
 #include "ui/main_window.h"
 #include "ui/placement.h"
 #include "ui/report_counts.h"
@@ -38,8 +40,7 @@ namespace clausemill {
 
 namespace {
 
-// The client area's designed size and the frame's designed position.
-constexpr QSize kClientSize(1007, 515);
+// The frame's designed position.
 constexpr QPoint kDesignPosition(225, 150);
 // The frame the design's numbers imply around the client area (1023 x 551 outside): used
 // until the window system tells the real one.
@@ -96,6 +97,7 @@ MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t repor
     connect(Form1, &TForm1::stateChanged, this, [this] {
         updateStatus();
         updateCommands();
+        if (findBar_->pane() == FindBar::Pane::Report) findBar_->textChanged();  // a new report
     });
     connect(Form1->OutText, &ReportView::selectionChanged, this, &MainFrame::updateCommands);
     connect(Form1->Memo1, &QPlainTextEdit::selectionChanged, this, &MainFrame::updateCommands);
@@ -210,13 +212,12 @@ void MainFrame::createFindBar() {
 }
 
 void MainFrame::createStatusBar() {
-    inputLabel_ = new QLabel(this);
-    parseLabel_ = new QLabel(this);
+    // However long a file's name, the status bar does not widen the window.
+    inputLabel_ = new ElidedLabel(this);
+    parseLabel_ = new ElidedLabel(this);
     staleLabel_ = new QLabel(this);
-    for (QLabel* label : {inputLabel_, parseLabel_, staleLabel_}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setContentsMargins(4, 0, 12, 0);
-    }
+    staleLabel_->setTextFormat(Qt::PlainText);
+    for (QLabel* label : std::initializer_list<QLabel*>{inputLabel_, parseLabel_, staleLabel_}) label->setContentsMargins(4, 0, 12, 0);
     QFont bold = staleLabel_->font();
     bold.setBold(true);
     staleLabel_->setFont(bold);
@@ -231,10 +232,10 @@ void MainFrame::createStatusBar() {
 
 // The frame grows by the menu bar and the status bar: the client area keeps its design size.
 void MainFrame::sizeToClientArea() {
-    resize(kClientSize.width(),
-           kClientSize.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    resize(DesignClientSize.width(),
+           DesignClientSize.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     layout()->activate();
-    resize(size() + (kClientSize - Form1->size()));
+    resize(size() + (DesignClientSize - Form1->size()));
 }
 
 // At the design position unless the frame would not fit the screen there; then moved, and
@@ -313,10 +314,11 @@ void MainFrame::updateStatus() {
     const QString when = tr("parsed at %1 in %2 ms")
                              .arg(parse->finishedAt.time().toString(QStringLiteral("HH:mm:ss")),
                                   QString::number(ms, 'f', ms < 10 ? 1 : 0));
+    const QLocale locale;
     const QString numbers = tr("%1 paragraphs, %2 sentences, %3 words")
-                                .arg(counts.paragraphs)
-                                .arg(counts.sentences)
-                                .arg(counts.words);
+                                .arg(locale.toString(static_cast<qlonglong>(counts.paragraphs)),
+                                     locale.toString(static_cast<qlonglong>(counts.sentences)),
+                                     locale.toString(static_cast<qlonglong>(counts.words)));
     parseLabel_->setText(parse->complete ? QStringLiteral("%1; %2").arg(numbers, when)
                                          : tr("Report stopped at the pane's capacity; %1").arg(when));
     staleLabel_->setText(Form1->changedSinceParse() ? tr("Report out of date") : QString());

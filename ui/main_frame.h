@@ -21,6 +21,7 @@ class QPrinter;
 
 namespace clausemill {
 
+class ElidedLabel;
 class TForm1;
 
 class MainFrame : public QMainWindow {
@@ -93,8 +94,8 @@ private:
                        void (MainFrame::*slot)());
 
     FindBar* findBar_ = nullptr;
-    QLabel* inputLabel_ = nullptr;
-    QLabel* parseLabel_ = nullptr;
+    ElidedLabel* inputLabel_ = nullptr;
+    ElidedLabel* parseLabel_ = nullptr;
     QLabel* staleLabel_ = nullptr;
     SavePrompt savePrompt_;
     PrintPrompt printPrompt_;

@@ -34,6 +34,7 @@
 #include "ui/credit_label.h"
 #include "ui/input_file.h"
 #include "ui/memo_text.h"
+#include "ui/placement.h"
 #include "ui/readable_colors.h"
 #include "ui/report_view.h"
 #include "ui/saved_state.h"
@@ -42,7 +43,6 @@ namespace clausemill {
 
 namespace {
 
-constexpr int kCreditLineHeight = 20;
 const QColor kMemoBackground(255, 255, 221);
 const QColor kMemoText(0, 0, 0);
 const QColor kCreditColor(0, 0, 255);
@@ -172,23 +172,31 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) colorControls();
 }
 
-// Fixed pixel positions; only the credit line follows the window's size (resizeEvent).
+// The design's pixel positions; only the credit line follows the window's size, unless the
+// window is smaller than the design (resizeEvent).
 void TForm1::placeControls() {
-    Label1->setGeometry(32, 8, 102, 16);
-    Label2->setGeometry(504, 8, 308, 16);
-    Memo1->setGeometry(24, 24, 457, 409);
-    ParseBtn->setGeometry(360, 440, 121, 25);
-    OutText->setGeometry(504, 24, 473, 409);
-    LoadBtn->setGeometry(24, 440, 145, 25);
-    Abbrevbtn->setGeometry(192, 440, 145, 25);
     move(225, 150);
-    resize(1007, 515);  // the client area inside a 1023 x 551 frame
-    StaticText1->setGeometry(0, height() - kCreditLineHeight, width(), kCreditLineHeight);
+    resize(DesignClientSize);  // the client area inside a 1023 x 551 frame
+    // Smaller than this, not every control could be shown whole and apart.
+    setMinimumSize(SmallestClientSize(StaticText1->sizeHint().width() + 16));
+    layOutControls();
+}
+
+void TForm1::layOutControls() {
+    const ClientPlaces at = PlaceClientControls(size());
+    Label1->setGeometry(at.Label1);
+    Label2->setGeometry(at.Label2);
+    Memo1->setGeometry(at.Memo1);
+    ParseBtn->setGeometry(at.ParseBtn);
+    OutText->setGeometry(at.OutText);
+    StaticText1->setGeometry(at.StaticText1);
+    LoadBtn->setGeometry(at.LoadBtn);
+    Abbrevbtn->setGeometry(at.Abbrevbtn);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    StaticText1->setGeometry(0, height() - kCreditLineHeight, width(), kCreditLineHeight);
+    layOutControls();
 }
 
 // One dialog for the window's life, so the last file and filter carry over between showings

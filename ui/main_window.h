@@ -112,6 +112,7 @@ private:
     void createCreditLine(QFont font);
     void createActions();
     void placeControls();
+    void layOutControls();
     void colorControls();
     void createOpenDialog();
     void connectCommands();
