@@ -312,6 +312,37 @@ TEST_F(FrameTest, ProgramAnswersHelpAndVersionWithoutAWindow) {
     }
 }
 
+// Without a display, a bad argument is a usage error on standard error, exit 2: it is found
+// before Qt would need the display (which aborts the program), whatever the platform.
+TEST_F(FrameTest, ABadArgumentWithoutADisplayIsAUsageError) {
+    struct Row {
+        const char* name;
+        QStringList arguments;
+        QByteArray err;
+    };
+    const Row rows[] = {
+        {"unknown_option", {QStringLiteral("--bogus")}, "clausemill: unknown option '--bogus'\n"},
+        {"after_a_qt_option", {QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-x")},
+         "clausemill: unknown option '-x'\n"},
+        {"two_files", {QStringLiteral("a"), QStringLiteral("b")}, "clausemill: only one file can be opened\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(CLAUSEMILL_EXE), row.arguments);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
+        EXPECT_EQ(program.readAllStandardError(), row.err + "Try 'clausemill --help'.\n");
+    }
+}
+
 // Help > Home page opens what the credit line opens; About names the version, the licence
 // and Qt.
 TEST_F(FrameTest, HelpMenuOpensTheHomePageAndTellsAboutTheProgram) {

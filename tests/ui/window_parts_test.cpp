@@ -175,6 +175,35 @@ TEST(ProgramArguments, ReadsOptionsAndOneFile) {
     EXPECT_EQ(ProgramVersion(), "clausemill 2.0\n");
 }
 
+// Qt's own options are read before Qt starts, so a bad argument is told without a display:
+// each is skipped with its value, as QApplication takes them out; a look-alike is refused.
+TEST(ProgramArguments, SkipsQtsOwnOptionsWithTheirValues) {
+    using Action = ProgramArguments::Action;
+    struct Row {
+        const char* name;
+        std::vector<std::string_view> arguments;
+        Action action;
+        std::optional<std::string> file;
+    };
+    const Row rows[] = {
+        {"platform_and_its_value", {"-platform", "offscreen", "book.txt"}, Action::Window, "book.txt"},
+        {"two_dashes", {"--style", "Fusion", "book.txt"}, Action::Window, "book.txt"},
+        {"value_after_equals", {"-style=Fusion", "book.txt"}, Action::Window, "book.txt"},
+        {"without_a_value", {"-reverse", "book.txt"}, Action::Window, "book.txt"},
+        {"x11_ones", {"-display", ":0", "-geometry", "10x10", "-nograb"}, Action::Window, std::nullopt},
+        {"value_missing", {"book.txt", "-platform"}, Action::UsageError, "book.txt"},
+        {"equals_where_qt_takes_none", {"-platform=offscreen"}, Action::UsageError, std::nullopt},
+        {"unknown_after_a_qt_option", {"-reverse", "--bogus"}, Action::UsageError, std::nullopt},
+        {"a_value_is_no_file", {"-session", "a", "b.txt", "c.txt"}, Action::UsageError, "b.txt"},
+    };
+    for (const Row& row : rows) {
+        const ProgramArguments read = ReadProgramArguments(row.arguments);
+        EXPECT_EQ(read.action, row.action) << row.name;
+        EXPECT_EQ(read.file, row.file) << row.name;
+    }
+    EXPECT_EQ(ReadProgramArguments({"-style"}).error, "option '-style' needs a value");
+}
+
 // ---- the abbreviation list's file -----------------------------------------------------------
 
 std::vector<std::string> entries(const AbbreviationList& list) {
