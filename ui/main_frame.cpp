@@ -27,6 +27,7 @@
 
 #include "ui/abbreviation_dialog.h"
 #include "ui/command_boundary.h"
+#include "ui/dialog_popups.h"
 #include "ui/elided_label.h"
 #include "ui/main_window.h"
 #include "ui/placement.h"
@@ -285,7 +286,9 @@ std::optional<MainFrame::SaveChoice> MainFrame::askWhereToSave(const QString& ti
     }
     const QString input = Form1->inputPath();
     dialog->selectFile(input.isEmpty() ? QStringLiteral("report") : QFileInfo(input).completeBaseName());
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    if (ExecWithoutLeftoverPopups(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
     return SaveChoice{dialog->selectedFiles().front(),
                       static_cast<int>(filters.indexOf(dialog->selectedNameFilter()))};
 }

@@ -32,6 +32,7 @@
 #include "report/sample_text.h"
 #include "ui/command_boundary.h"
 #include "ui/credit_label.h"
+#include "ui/dialog_popups.h"
 #include "ui/input_file.h"
 #include "ui/memo_text.h"
 #include "ui/placement.h"
@@ -337,7 +338,14 @@ void TForm1::useAbbreviations(std::vector<std::string> lines) {
 }
 
 void TForm1::openFile(const QString& path) {
-    RunCommand(this, "load the text file", [&] { loadTextFile(path); });
+    RunCommand(this, "load the text file", [&] { loadOutsideFile(path); });
+}
+
+// A file opened without the dialog (given on the command line, or dropped): the dialog's next
+// showing starts in its folder rather than the program's.
+void TForm1::loadOutsideFile(const QString& path) {
+    loadTextFile(path);
+    OpenDialog1->setDirectory(QFileInfo(path).absolutePath());
 }
 
 void TForm1::LoadBtnClick() {
@@ -398,7 +406,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     QMetaObject::invokeMethod(
-        this, [this, file = *path] { RunCommand(this, "load the text file", [&] { loadTextFile(file); }); },
+        this, [this, file = *path] { openFile(file); },
         Qt::QueuedConnection);
 }
 
@@ -477,7 +485,7 @@ std::optional<QString> TForm1::showOpenDialog() {
                                 std::max(available.top(), available.bottom() - size.height())));
     }
     OpenDialog1->move(topLeft);
-    if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+    if (ExecWithoutLeftoverPopups(*OpenDialog1) != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = OpenDialog1->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front();

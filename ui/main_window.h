@@ -58,7 +58,7 @@ public:
     void useAbbreviations(std::vector<std::string> lines);
 
     /// Loads a text file into the input pane as "Select a file to parse" does, the error box
-    /// included.
+    /// included; once it is loaded, OpenDialog1 starts in its folder.
     void openFile(const QString& path);
 
     /// The last parse, or null before the first.
@@ -120,6 +120,7 @@ private:
     void FormCreate();
 
     void loadTextFile(const QString& path);
+    void loadOutsideFile(const QString& path);
     void inputChanged();
     void listChanged();
     void finishParse(std::shared_ptr<ParsedReport> parse);
