@@ -51,6 +51,19 @@ QString inputTitle(const QString& path) {
     return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
 }
 
+// A file's text cut short at a NUL (a binary file, UTF-16 without a byte-order mark) is
+// loaded as it reads; the status bar says so.
+QString textEndOf(const std::optional<NulCut>& cut) {
+    if (!cut) return {};
+    const QLocale locale;
+    const auto offset = static_cast<qulonglong>(cut->nulOffset);
+    if (cut->fileBytes <= cut->nulOffset) {
+        return QObject::tr("Text ends at the NUL at offset %1").arg(locale.toString(offset));
+    }
+    return QObject::tr("Text ends at the NUL at offset %1 of %2 bytes")
+        .arg(locale.toString(offset), locale.toString(static_cast<qulonglong>(cut->fileBytes)));
+}
+
 // "html" for "HTML (*.html *.htm)".
 QString firstSuffixOf(const QString& filter) {
     static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
@@ -215,17 +228,20 @@ void MainFrame::createFindBar() {
 void MainFrame::createStatusBar() {
     // However long a file's name, the status bar does not widen the window.
     inputLabel_ = new ElidedLabel(this);
+    textEndLabel_ = new ElidedLabel(this);
     parseLabel_ = new ElidedLabel(this);
     staleLabel_ = new QLabel(this);
     staleLabel_->setTextFormat(Qt::PlainText);
-    for (QLabel* label : std::initializer_list<QLabel*>{inputLabel_, parseLabel_, staleLabel_}) label->setContentsMargins(4, 0, 12, 0);
+    for (QLabel* label : std::initializer_list<QLabel*>{inputLabel_, textEndLabel_, parseLabel_, staleLabel_}) label->setContentsMargins(4, 0, 12, 0);
     QFont bold = staleLabel_->font();
     bold.setBold(true);
     staleLabel_->setFont(bold);
     inputLabel_->setAccessibleName(tr("Input"));
+    textEndLabel_->setAccessibleName(tr("Where the text ends"));
     parseLabel_->setAccessibleName(tr("Last parse"));
     staleLabel_->setAccessibleName(tr("Report state"));
     statusBar()->addWidget(inputLabel_);
+    statusBar()->addWidget(textEndLabel_);
     statusBar()->addWidget(parseLabel_, 1);
     statusBar()->addPermanentWidget(staleLabel_);
     statusBar()->setSizeGripEnabled(true);
@@ -296,6 +312,7 @@ std::optional<MainFrame::SaveChoice> MainFrame::askWhereToSave(const QString& ti
 // ---- the status bar and what can be done
 
 QString MainFrame::inputStatus() const { return inputLabel_->text(); }
+QString MainFrame::textEndStatus() const { return textEndLabel_->text(); }
 QString MainFrame::parseStatus() const { return parseLabel_->text(); }
 QString MainFrame::staleStatus() const { return staleLabel_->text(); }
 
@@ -304,6 +321,8 @@ void MainFrame::updateStatus() {
     if (Form1->inputEdited()) input += tr(", edited");
     inputLabel_->setText(input);
     inputLabel_->setToolTip(Form1->inputPath());
+    textEndLabel_->setText(textEndOf(Form1->inputCut()));
+    textEndLabel_->setVisible(Form1->inputCut().has_value());
 
     const std::shared_ptr<const ParsedReport>& parse = Form1->lastParse();
     if (!parse) {

@@ -49,9 +49,11 @@ public:
     using PrintPrompt = std::function<bool(QPrinter& printer)>;
     void setPrintPrompt(PrintPrompt prompt);
 
-    /// The status bar's three parts: the input's name, the last parse, and the warning
-    /// that the report is out of date (empty while it is current).
+    /// The status bar's parts: the input's name, where a NUL ended the loaded text (empty
+    /// unless one did), the last parse, and the warning that the report is out of date (empty
+    /// while it is current).
     QString inputStatus() const;
+    QString textEndStatus() const;
     QString parseStatus() const;
     QString staleStatus() const;
 
@@ -95,6 +97,7 @@ private:
 
     FindBar* findBar_ = nullptr;
     ElidedLabel* inputLabel_ = nullptr;
+    ElidedLabel* textEndLabel_ = nullptr;
     ElidedLabel* parseLabel_ = nullptr;
     QLabel* staleLabel_ = nullptr;
     SavePrompt savePrompt_;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLocale>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -29,6 +30,7 @@
 
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
+#include "report/report_pane.h"
 #include "report/sample_text.h"
 #include "ui/command_boundary.h"
 #include "ui/credit_label.h"
@@ -298,8 +300,11 @@ void TForm1::ParseBtnClick() {
             RunParse(parse->text, *parse->abbreviations, OutText->pane(), parse->lineSources,
                      parse->lineKinds);
             parse->complete = true;
-        } catch (...) {
+        } catch (const ReportPaneFullError& full) {
             finish();  // the lines written still lead back to the text
+            throw ExplainedError(full.what(), reportFullDetails());
+        } catch (...) {
+            finish();
             throw;
         }
         finish();
@@ -317,6 +322,7 @@ void TForm1::finishParse(std::shared_ptr<ParsedReport> parse) {
 void TForm1::inputChanged() {
     trace_.clear();
     inputEdited_ = true;
+    inputCut_.reset();
     inputWidenedBreaks_ = {};
     inputText_ = std::string();
     inputTextKept_ = false;
@@ -363,14 +369,39 @@ void TForm1::loadTextFile(const QString& path) {
     // without being read whole.
     std::optional<InputFile> file =
         ReadInputFile(toFilePath(path), static_cast<std::size_t>(memoCapacity_));
-    if (!file) throw std::runtime_error("Text exceeds memo capacity");
+    if (!file) throw ExplainedError("Text exceeds memo capacity", capacityDetails(path));
     SetMemoText(*Memo1, file->text);
     inputPath_ = QFileInfo(path).absoluteFilePath();
     inputEdited_ = false;
+    inputCut_ = file->cut;
     inputWidenedBreaks_ = std::move(file->widenedBreaks);
     inputText_ = std::move(file->text);
     inputTextKept_ = true;
     emit stateChanged();
+}
+
+// The file's size against the pane's capacity, and where a text of any size can go.
+std::string TForm1::capacityDetails(const QString& path) const {
+    const QLocale locale;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(toFilePath(path), error);
+    const QString capacity = locale.formattedDataSize(memoCapacity_);
+    const QString cause =
+        !error && size > static_cast<std::uintmax_t>(memoCapacity_)
+            ? tr("The file is %1; the input pane holds at most %2 of text.")
+                  .arg(locale.formattedDataSize(static_cast<qint64>(size)), capacity)
+            : tr("The file's text, with CR LF line breaks, is over the %1 the input pane holds.")
+                  .arg(capacity);
+    return (cause + QLatin1Char(' ') +
+            tr("clausemill-report reads and parses a text of any size."))
+        .toStdString();
+}
+
+std::string TForm1::reportFullDetails() const {
+    return tr("The report pane holds at most %1 of report; the report stops at the line that "
+              "did not fit. clausemill-report writes the whole report of any text.")
+        .arg(QLocale().formattedDataSize(OutText->pane().Capacity()))
+        .toStdString();
 }
 
 // ---- files dropped on the window

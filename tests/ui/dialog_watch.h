@@ -17,6 +17,7 @@ namespace clausemill::uitest {
 struct SeenBox {
     QString title;
     QString text;
+    QString informative;  // the informative text under the text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     Qt::TextFormat textFormat = Qt::AutoText;
@@ -44,7 +45,7 @@ private:
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible()) continue;
             if (auto* box = qobject_cast<QMessageBox*>(window)) {
-                boxes.push_back({box->windowTitle(), box->text(), box->icon(),
+                boxes.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
                                  box->standardButtons(), box->textFormat(), box->isModal()});
                 if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
                     ok->click();

@@ -3,9 +3,11 @@
 #include "ui/main_frame.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -271,6 +273,86 @@ TEST_F(FrameTest, FileArgumentLoadsAsSelectAFileToParseDoes) {
             EXPECT_EQ(frame.inputStatus(), QStringLiteral("Sample text"));
         }
     }
+}
+
+// An error box keeps the design's text and tells the cause under it: the system's reason,
+// that the path is no regular file, or the file's size against the pane's capacity with
+// where a text of any size can go.
+TEST_F(FrameTest, ErrorBoxesTellTheCauseUnderTheDesignsText) {
+    MainFrame frame(nullptr, 100, 300);
+    frame.show();
+    QDir(folder()).mkdir(QStringLiteral("folder"));
+    ASSERT_EQ(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
+    struct Row {
+        const char* name;
+        QString file;
+        QString text;
+        QString informative;  // a part of it
+    };
+    const Row rows[] = {
+        {"missing", path("missing.txt"), QStringLiteral("Cannot open file ") + path("missing.txt") + u'.',
+         QStringLiteral("No such file or directory.")},
+        {"folder", path("folder"), QStringLiteral("Cannot open file ") + path("folder") + u'.',
+         QStringLiteral("Is a directory.")},
+        {"fifo", path("fifo"), QStringLiteral("Cannot open file ") + path("fifo") + u'.',
+         QStringLiteral("Not a regular file.")},
+        {"over_capacity", write("big.txt", std::string(1000, 'w')), QStringLiteral("Text exceeds memo capacity."),
+         QStringLiteral("The file is %1; the input pane holds at most %2 of text.")
+             .arg(QLocale().formattedDataSize(1000), QLocale().formattedDataSize(100))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.boxes.clear();
+        frame.Form1->openFile(row.file);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, row.text);
+        EXPECT_TRUE(dialogs.boxes[0].informative.startsWith(row.informative))
+            << dialogs.boxes[0].informative.toStdString();
+    }
+    EXPECT_TRUE(dialogs.boxes[0].informative.endsWith(
+        QStringLiteral("clausemill-report reads and parses a text of any size.")));
+
+    dialogs.boxes.clear();
+    frame.Form1->setPathPrompt([&](const QString&) { return std::optional<QString>(path("folder")); });
+    frame.Form1->AbbrevbtnClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].informative, QStringLiteral("Is a directory."));
+
+    dialogs.boxes.clear();
+    frame.Form1->ParseBtnClick();  // the sample's report is over 300 bytes
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("RichEdit line insertion error."));
+    EXPECT_TRUE(dialogs.boxes[0].informative.contains(QStringLiteral("clausemill-report")))
+        << dialogs.boxes[0].informative.toStdString();
+}
+
+// A file whose text a NUL ends early loads as it reads, and the status bar says where it
+// ended, until the text is edited.
+TEST_F(FrameTest, StatusBarTellsWhereANulEndedTheLoadedText) {
+    MainFrame frame;
+    std::string elf = "\x7f" "ELF\x02\x01\x01";
+    elf += std::string("\0\0\0", 3) + std::string(1000, 'x');
+    struct Row {
+        const char* name;
+        std::string bytes;
+        QString status;
+    };
+    const Row rows[] = {
+        {"binary", elf, QStringLiteral("Text ends at the NUL at offset 7 of %1 bytes").arg(QLocale().toString(1010))},
+        {"utf16_without_bom", std::string("H\0i\0", 4), QStringLiteral("Text ends at the NUL at offset 1 of 4 bytes")},
+        {"plain", "No NUL here.", QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame.Form1->openFile(write(std::string(row.name) + ".bin", row.bytes));
+        EXPECT_EQ(frame.textEndStatus(), row.status);
+        EXPECT_EQ(frame.inputStatus(), QString::fromLatin1(row.name) + QStringLiteral(".bin"));
+    }
+    frame.Form1->openFile(path("binary.bin"));
+    QTextCursor cursor(frame.Form1->Memo1->document());
+    cursor.insertText(QStringLiteral("Edited. "));
+    EXPECT_EQ(frame.textEndStatus(), QString()) << "the text is no longer the file's";
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // --help and --version answer in the terminal without a display; a bad argument is refused.
