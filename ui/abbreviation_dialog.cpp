@@ -10,12 +10,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
 
 #include "ui/command_boundary.h"
+#include "ui/whole_file.h"
 
 namespace clausemill {
 
@@ -217,19 +217,11 @@ void AbbreviationDialog::removeSelected() {
 void AbbreviationDialog::saveAs() {
     const std::optional<QString> path = savePrompt_(tr("Save abbreviation list"));
     if (!path) return;
-    try {
-        const std::string bytes = AbbreviationFileBytes(lines_);
-        QSaveFile file(*path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                static_cast<qint64>(bytes.size()) ||
-            !file.commit()) {
-            throw std::runtime_error(
-                tr("Cannot write file %1: %2").arg(*path, file.errorString()).toStdString());
-        }
-    } catch (const std::exception& error) {
-        ShowErrorBox(this, error.what());
-    }
+    RunCommand(this, "save the abbreviation list", [&] {
+        WholeFile file(*path);
+        file.write(AbbreviationFileBytes(lines_));
+        file.commit();
+    });
 }
 
 }  // namespace clausemill

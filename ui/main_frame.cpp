@@ -12,7 +12,9 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -36,6 +38,7 @@
 #include "ui/report_printer.h"
 #include "ui/report_view.h"
 #include "ui/statistics_dialog.h"
+#include "ui/whole_file.h"
 
 namespace clausemill {
 
@@ -46,6 +49,8 @@ constexpr QPoint kDesignPosition(225, 150);
 // The frame the design's numbers imply around the client area (1023 x 551 outside): used
 // until the window system tells the real one.
 constexpr QMargins kDesignFrameMargins(8, 28, 8, 8);
+// How long the status bar tells where a save went, in milliseconds.
+constexpr int kToldFor = 15000;
 
 QString inputTitle(const QString& path) {
     return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
@@ -427,31 +432,61 @@ void MainFrame::findPrevious() {
 
 void MainFrame::saveReportAs() {
     RunCommand(this, "save the report", [this] {
+        if (!Form1->lastParse() || !Form1->lastParse()->complete) return;
+        if (!reportUpToDate(tr("Parse and save"), tr("Save the last report"))) return;
         const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
-        if (!parse || !parse->complete) return;
+        if (!parse || !parse->complete) return;  // the new parse stopped at the pane's capacity
         const std::optional<SaveChoice> choice = savePrompt_(tr("Save report as"), SaveFilters());
         if (!choice) return;
         const auto [path, format] = ResolveSaveName(choice->path, choice->filter);
         const WaitCursor wait;
         SaveReport(*parse, format, path);
+        tell(tr("Saved the report to %1").arg(QDir::toNativeSeparators(path)));
     });
 }
 
+// A command on a report that no longer shows the input and the list asks first: parse now,
+// go on with the report as it stands, or not at all. Returns whether to go on.
+bool MainFrame::reportUpToDate(const QString& parseFirst, const QString& asItStands) {
+    if (!Form1->changedSinceParse()) return true;
+    QMessageBox box(QMessageBox::Question, tr("Report out of date"),
+                    tr("The report is out of date."), QMessageBox::NoButton, this);
+    box.setInformativeText(
+        tr("The input text or the abbreviation list changed since the last parse."));
+    QPushButton* parse = box.addButton(parseFirst, QMessageBox::AcceptRole);
+    QPushButton* last = box.addButton(asItStands, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(parse);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == parse) {
+        Form1->ParseBtnClick();
+        return Form1->lastParse() != nullptr;
+    }
+    return box.clickedButton() == last;
+}
+
+void MainFrame::tell(const QString& message) { statusBar()->showMessage(message, kToldFor); }
+
+QString MainFrame::statusMessage() const { return statusBar()->currentMessage(); }
+
 // Page by page, with a dialog that tells how far it got and can stop it.
-bool MainFrame::printTo(QPrinter& printer) {
+bool MainFrame::printTo(QPagedPaintDevice& device, bool exporting) {
     const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
     const QString title = inputTitle(parse ? parse->inputPath : QString());
     const ReportPrinter pages(Form1->OutText->pane(), title);
-    QProgressDialog progress(tr("Printing the report\u2026"), tr("Cancel"), 0, 1, this);
-    progress.setWindowTitle(tr("Printing"));
+    QProgressDialog progress(exporting ? tr("Exporting the report\u2026") : tr("Printing the report\u2026"),
+                             tr("Cancel"), 0, 1, this);
+    progress.setWindowTitle(exporting ? tr("Exporting") : tr("Printing"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    return pages.print(printer, [&](int printed, int count) {
+    return pages.print(device, [&](int printed, int count) {
         progress.setMaximum(count);
         progress.setValue(printed);
-        progress.setLabelText(tr("Printed page %1 of %2").arg(printed).arg(count));
+        progress.setLabelText(exporting ? tr("Exported page %1 of %2").arg(printed).arg(count)
+                                        : tr("Printed page %1 of %2").arg(printed).arg(count));
         QCoreApplication::processEvents();  // lets Cancel through
         return !progress.wasCanceled();
     });
@@ -460,27 +495,42 @@ bool MainFrame::printTo(QPrinter& printer) {
 void MainFrame::printReport() {
     RunCommand(this, "print the report", [this] {
         if (!Form1->lastParse()) return;
+        if (!reportUpToDate(tr("Parse and print"), tr("Print the last report"))) return;
         // One printer for the window's life: the next print starts from these settings.
         printer_->setDocName(inputTitle(Form1->lastParse()->inputPath));
         if (!printPrompt_(*printer_)) return;
-        printTo(*printer_);
+        if (!printTo(*printer_, false)) return tell(tr("Printing cancelled"));
+        const QString where = printer_->outputFileName().isEmpty()
+                                  ? printer_->printerName()
+                                  : QDir::toNativeSeparators(printer_->outputFileName());
+        tell(where.isEmpty() ? tr("Printed the report") : tr("Printed the report to %1").arg(where));
     });
 }
 
+// The PDF goes through a device of our own, whole or not at all: Qt's PDF writer does not
+// check its writes, so a full disk would leave a file cut in the middle of an object.
 void MainFrame::exportPdf() {
     RunCommand(this, "export the report", [this] {
         if (!Form1->lastParse()) return;
+        if (!reportUpToDate(tr("Parse and export"), tr("Export the last report"))) return;
         const std::optional<SaveChoice> choice =
             savePrompt_(tr("Export as PDF"), {tr("PDF (*.pdf)")});
         if (!choice) return;
         QString path = choice->path;
         if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setDocName(inputTitle(Form1->lastParse()->inputPath));
-        // A stopped export leaves no half-written file behind.
-        if (!printTo(printer)) QFile::remove(path);
+        WholeFile file(path);
+        WholeFileDevice device(file);
+        QPdfWriter writer(&device);
+        // The paper a PDF printer starts with (A4 or Letter as the locale has it).
+        QPrinter paper(QPrinter::HighResolution);
+        paper.setOutputFormat(QPrinter::PdfFormat);
+        writer.setPageLayout(paper.pageLayout());
+        writer.setResolution(paper.resolution());
+        writer.setTitle(inputTitle(Form1->lastParse()->inputPath));
+        writer.setCreator(QStringLiteral("Clausemill"));
+        if (!printTo(writer, true)) return tell(tr("Export cancelled; no file was written"));
+        device.commit();
+        tell(tr("Exported the report to %1").arg(QDir::toNativeSeparators(path)));
     });
 }
 

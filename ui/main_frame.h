@@ -17,6 +17,7 @@
 class QAction;
 class QFileDialog;
 class QLabel;
+class QPagedPaintDevice;
 class QPrinter;
 
 namespace clausemill {
@@ -57,6 +58,10 @@ public:
     QString parseStatus() const;
     QString staleStatus() const;
 
+    /// What the status bar tells for a while after a command: where a save or export went,
+    /// that one was cancelled; empty when it tells nothing.
+    QString statusMessage() const;
+
     /// Every command of the menus, by its object name ("saveReport", "find", ...).
     QAction* action(const QString& name) const;
 
@@ -89,7 +94,9 @@ private:
     void updateStatus();
     void setFindBarShown(bool shown);
     FindBar::Pane activePane() const;
-    bool printTo(QPrinter& printer);
+    bool printTo(QPagedPaintDevice& device, bool exporting);
+    bool reportUpToDate(const QString& parseFirst, const QString& asItStands);
+    void tell(const QString& message);
     std::optional<SaveChoice> askWhereToSave(const QString& title, const QStringList& filters);
 
     QAction* newAction(const char* name, const QString& text, const QKeySequence& keys,

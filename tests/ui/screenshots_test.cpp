@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
@@ -87,6 +88,17 @@ TEST_F(ScreenshotTest, DarkPalette) {
     const uitest::ScopedLook look("Fusion", &dark);
     frame.Form1->OutText->setSelection(0, 18);
     save(frame, "window-dark");
+}
+
+// The sample's report exported as PDF, for a look at its pages (pdftoppm makes pictures of
+// them).
+TEST_F(ScreenshotTest, PrintedPages) {
+    const QString file = QDir(folder_).filePath(QStringLiteral("printed-pages.pdf"));
+    frame.setSavePrompt([&](const QString&, const QStringList&) {
+        return std::optional<MainFrame::SaveChoice>({file, 0});
+    });
+    frame.exportPdf();
+    EXPECT_TRUE(QFileInfo::exists(file));
 }
 
 // The window after "Parse text", the picture at the top of the README.
