@@ -7,12 +7,15 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "ui/command_boundary.h"
 #include "ui/whole_file.h"
@@ -44,6 +47,14 @@ public:
 
     const std::string& entryAt(int row) const {
         return sorted_[shown_[static_cast<std::size_t>(row)]];
+    }
+
+    /// The row that shows entry exactly (case and all); -1 when none does.
+    int rowOf(const std::string& entry) const {
+        for (std::size_t row = 0; row < shown_.size(); ++row) {
+            if (sorted_[shown_[row]] == entry) return static_cast<int>(row);
+        }
+        return -1;
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -119,6 +130,10 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     entry_->setPlaceholderText(tr("New entry, e.g. Prof."));
     auto* entryLabel = new QLabel(tr("&New entry:"), this);
     entryLabel->setBuddy(entry_);
+    notice_ = new QLabel(this);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setAccessibleName(tr("Notice"));
     add_ = new QPushButton(tr("&Add"), this);
     remove_ = new QPushButton(tr("&Remove"), this);
     save_ = new QPushButton(tr("Sa&ve as\u2026"), this);
@@ -131,6 +146,7 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     grid->addWidget(entryLabel, 2, 0);
     grid->addWidget(entry_, 2, 1);
     grid->addWidget(add_, 2, 2);
+    grid->addWidget(notice_, 3, 1, 1, 2);
     auto* actions = new QHBoxLayout;
     actions->addWidget(remove_);
     actions->addWidget(save_);
@@ -151,17 +167,20 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     };
 
     connect(filter_, &QLineEdit::textChanged, model_, &AbbreviationModel::setFilter);
-    connect(entry_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { add_->setEnabled(!text.isEmpty()); });
+    connect(entry_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        add_->setEnabled(!text.isEmpty());
+        notice_->clear();
+    });
     connect(add_, &QPushButton::clicked, this, &AbbreviationDialog::addEntry);
     connect(remove_, &QPushButton::clicked, this, &AbbreviationDialog::removeSelected);
     connect(save_, &QPushButton::clicked, this, &AbbreviationDialog::saveAs);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     add_->setEnabled(false);
-    // Return adds the entry being typed rather than closing the dialog.
-    for (QPushButton* button : {remove_, save_}) button->setAutoDefault(false);
-    add_->setDefault(true);
+    // OK is the default button; Return in the entry field adds what is typed there instead.
+    for (QPushButton* button : {add_, remove_, save_}) button->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    entry_->installEventFilter(this);
     model_->setLines(lines_);
     describeSource();
 }
@@ -187,31 +206,74 @@ void AbbreviationDialog::describeSource() {
 void AbbreviationDialog::linesChanged() {
     const WaitCursor wait;  // a large list takes a moment to sort
     edited_ = true;
+    savedSinceEdit_ = false;
     model_->setLines(lines_);
     describeSource();
 }
 
-// An entry is one line of a list file: line breaks cannot be part of it.
+// An entry is one line of a list file: line breaks cannot be part of it. An entry already in
+// the list (exactly, case and all) is shown, not added twice.
 void AbbreviationDialog::addEntry() {
     const QString text = entry_->text();
     if (text.isEmpty()) return;
     QString line = text;
     line.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QChar(0));
-    lines_.push_back(line.toStdString());
+    const std::string entry = line.toStdString();
+    if (std::find(lines_.begin(), lines_.end(), entry) != lines_.end()) {
+        showEntry(entry);
+        notice_->setText(tr("\u201C%1\u201D is already in the list.").arg(line));
+        return;
+    }
+    lines_.push_back(entry);
     entry_->clear();
     linesChanged();
+    showEntry(entry);
+    notice_->setText(tr("Added \u201C%1\u201D.").arg(line));
 }
 
-// Removes the selected entries; of entries that are equal, the first appended goes first.
+// Selects entry and scrolls it to the middle of the list; the search is cleared if it hides it.
+void AbbreviationDialog::showEntry(const std::string& entry) {
+    int row = model_->rowOf(entry);
+    if (row < 0 && !filter_->text().isEmpty()) {
+        filter_->clear();
+        row = model_->rowOf(entry);
+    }
+    if (row < 0) return;
+    const QModelIndex index = model_->index(row, 0);
+    list_->setCurrentIndex(index);
+    list_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+// Removes the selected entries; of entries that are equal, the first appended goes first. One
+// pass over the lines, whatever the selection: a million rows go in well under a second.
 void AbbreviationDialog::removeSelected() {
-    const QModelIndexList selected = list_->selectionModel()->selectedRows();
-    if (selected.isEmpty()) return;
-    for (const QModelIndex& index : selected) {
-        const std::string& entry = model_->entryAt(index.row());
-        const auto it = std::find(lines_.begin(), lines_.end(), entry);
-        if (it != lines_.end()) lines_.erase(it);
+    const QItemSelection selection = list_->selectionModel()->selection();
+    if (selection.isEmpty()) return;
+    const WaitCursor wait;
+    std::vector<bool> chosen(static_cast<std::size_t>(model_->rowCount()));
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) chosen[static_cast<std::size_t>(row)] = true;
+    }
+    if (std::find(chosen.begin(), chosen.end(), false) == chosen.end() &&
+        chosen.size() == lines_.size()) {
+        lines_.clear();  // Ctrl+A on the whole list
+    } else {
+        // How many of each entry go; the keys are the model's own strings, kept until
+        // linesChanged.
+        std::unordered_map<std::string_view, std::size_t> going;
+        going.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true)));
+        for (std::size_t row = 0; row < chosen.size(); ++row) {
+            if (chosen[row]) ++going[model_->entryAt(static_cast<int>(row))];
+        }
+        std::erase_if(lines_, [&going](const std::string& line) {
+            const auto it = going.find(line);
+            if (it == going.end() || it->second == 0) return false;
+            --it->second;
+            return true;
+        });
     }
     linesChanged();
+    notice_->clear();
 }
 
 void AbbreviationDialog::saveAs() {
@@ -221,7 +283,54 @@ void AbbreviationDialog::saveAs() {
         WholeFile file(*path);
         file.write(AbbreviationFileBytes(lines_));
         file.commit();
+        savedSinceEdit_ = true;
     });
+}
+
+// ---- leaving with edits
+
+bool AbbreviationDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == entry_ && event->type() == QEvent::KeyPress && !entry_->text().isEmpty()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addEntry();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Esc, or the window's close button, with edits neither used nor saved asks what to do.
+void AbbreviationDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && hasUnsavedEdits()) {
+        event->accept();
+        leaveWithEdits();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void AbbreviationDialog::closeEvent(QCloseEvent* event) {
+    if (!hasUnsavedEdits()) return QDialog::closeEvent(event);
+    event->ignore();
+    leaveWithEdits();
+}
+
+void AbbreviationDialog::leaveWithEdits() {
+    QMessageBox box(QMessageBox::Question, tr("Abbreviation list"),
+                    tr("The list has edits that are not in use."), QMessageBox::NoButton, this);
+    box.setInformativeText(tr("Use them for the next parse, or discard them?"));
+    QPushButton* use = box.addButton(tr("Use the edited list"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(tr("Discard the edits"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box.addButton(tr("Keep editing"), QMessageBox::RejectRole);
+    box.setDefaultButton(use);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() == use) {
+        accept();
+    } else if (box.clickedButton() == discard) {
+        reject();
+    }
 }
 
 }  // namespace clausemill

@@ -1,8 +1,9 @@
 #pragma once
 // Report > Abbreviation list: the list in use, sorted as the parse searches it, with where it
-// came from and how many entries it has. It can be searched, entries added and removed, and
-// saved as a file that "Select Abbreviation file" (or Abbrev1.txt) reads back to the same
-// list. OK hands the edited list to the window; the next parse uses it.
+// came from and how many entries it has. It can be searched, entries added (an entry already
+// there is shown instead) and removed, and saved as a file that "Select Abbreviation file"
+// (or Abbrev1.txt) reads back to the same list. OK hands the edited list to the window; the
+// next parse uses it. Esc with edits neither used nor saved asks before they are lost.
 
 #include <QDialog>
 #include <QString>
@@ -36,6 +37,8 @@ public:
     /// The entries in append order: the list's lines, then the ones added, less the removed.
     const std::vector<std::string>& lines() const { return lines_; }
     bool edited() const { return edited_; }
+    /// Edited since it opened, and not saved to a file since the last edit.
+    bool hasUnsavedEdits() const { return edited_ && !savedSinceEdit_; }
 
     /// The entries shown, sorted, as the filter leaves them.
     QStringList shownEntries() const;
@@ -47,18 +50,28 @@ public:
     QPushButton* addButton() const { return add_; }
     QPushButton* removeButton() const { return remove_; }
     QPushButton* saveButton() const { return save_; }
+    /// What the last addition said: the entry added, or that it was there already.
+    QLabel* noticeLabel() const { return notice_; }
 
 public slots:
     void addEntry();
     void removeSelected();
     void saveAs();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void linesChanged();
+    void showEntry(const std::string& entry);
+    void leaveWithEdits();
     void describeSource();
 
     std::vector<std::string> lines_;
     bool edited_ = false;
+    bool savedSinceEdit_ = false;
     QString origin_;  // what the list in use is, in words
     SavePrompt savePrompt_;
     AbbreviationModel* model_;
@@ -66,6 +79,7 @@ private:
     QLineEdit* filter_;
     QListView* list_;
     QLineEdit* entry_;
+    QLabel* notice_;
     QPushButton* add_;
     QPushButton* remove_;
     QPushButton* save_;

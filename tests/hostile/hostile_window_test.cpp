@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +200,37 @@ TEST_F(HostileWindowTest, MillionEntryListOpensInTheEditorAndIsSearched) {
     EXPECT_EQ(dialog.shownEntries(), expected);
     EXPECT_EQ(dialog.lines().size(), 1'000'000u);
     EXPECT_EQ(dialog.lines().front(), "Ab999999.") << "in the file's order";
+}
+
+// Removing half of a million entries, then all that are left, takes them at once (a find
+// and an erase per row took some twenty minutes): what stays is in the file's order. How fast
+// is measured in bench/list_editor_bench.
+TEST_F(HostileWindowTest, MillionEntriesAreRemovedAtOnce) {
+    std::vector<std::string> lines;
+    for (int i = 999'999; i >= 0; --i) lines.push_back("Ab" + std::to_string(i) + ".");
+    AbbreviationsInUse inUse;
+    inUse.Assign(lines);
+    AbbreviationDialog dialog(inUse);
+    QListView& list = *dialog.listView();
+    const QStringList sorted = dialog.shownEntries();
+    ASSERT_EQ(sorted.size(), 1'000'000);
+    list.selectionModel()->select(
+        QItemSelection(list.model()->index(0, 0), list.model()->index(499'999, 0)),
+        QItemSelectionModel::Select);
+    dialog.removeSelected();
+    std::set<std::string> kept;
+    for (qsizetype row = 500'000; row < sorted.size(); ++row) kept.insert(sorted[row].toStdString());
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) {
+        if (kept.contains(line)) expected.push_back(line);
+    }
+    EXPECT_EQ(dialog.lines(), expected);
+    EXPECT_EQ(dialog.shownEntries(), sorted.mid(500'000));
+
+    list.selectAll();
+    dialog.removeSelected();
+    EXPECT_TRUE(dialog.lines().empty());
+    EXPECT_TRUE(dialog.shownEntries().isEmpty());
 }
 
 // An entry of 1 MB is kept whole and matched whole.
