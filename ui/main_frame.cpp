@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,6 +52,11 @@ constexpr QPoint kDesignPosition(225, 150);
 constexpr QMargins kDesignFrameMargins(8, 28, 8, 8);
 // How long the status bar tells where a save went, in milliseconds.
 constexpr int kToldFor = 15000;
+// Parse as you type: the pause after the last edit, and the longest parse it waits for; a
+// longer one would hold up the typing.
+constexpr int kTypingPause = 300;
+constexpr double kLongestTypingParseMs = 50.0;
+constexpr double kRateFrom = 64 * 1024;  // the least text, in bytes, a parse's rate is taken from
 
 QString inputTitle(const QString& path) {
     return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
@@ -113,9 +119,15 @@ MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t repor
         return dialog.exec() == QDialog::Accepted;
     };
 
+    typingPause_.setSingleShot(true);
+    typingPause_.setInterval(kTypingPause);
+    connect(&typingPause_, &QTimer::timeout, this, &MainFrame::parseWhileTyping);
     connect(Form1, &TForm1::stateChanged, this, [this] {
         updateStatus();
         updateCommands();
+        if (Form1->changedSinceParse() && action(QStringLiteral("parseAsYouType"))->isChecked()) {
+            typingPause_.start();  // again: the report follows once the typing pauses
+        }
         if (findBar_->pane() == FindBar::Pane::Report) findBar_->textChanged();  // a new report
     });
     connect(Form1->OutText, &ReportView::selectionChanged, this, &MainFrame::updateCommands);
@@ -183,6 +195,8 @@ void MainFrame::createActions() {
     newAction("findNext", tr("Find &next"), QKeySequence(Qt::Key_F3), &MainFrame::findNext);
     newAction("findPrevious", tr("Find &previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
               &MainFrame::findPrevious);
+    QAction* asYouType = newAction("parseAsYouType", tr("Parse as &you type"), {}, &MainFrame::parseAsYouTypeToggled);
+    asYouType->setCheckable(true);  // off at start, and not kept: the window keeps nothing
     newAction("statistics", tr("&Statistics\u2026"), {}, &MainFrame::showStatistics);
     newAction("abbreviationList", tr("&Abbreviation list\u2026"), {},
               &MainFrame::showAbbreviationList);
@@ -215,6 +229,7 @@ void MainFrame::createMenus() {
 
     QMenu* report = menuBar()->addMenu(tr("&Report"));
     report->addAction(action(QStringLiteral("parse")));
+    report->addAction(action(QStringLiteral("parseAsYouType")));
     report->addSeparator();
     report->addAction(action(QStringLiteral("statistics")));
     report->addAction(action(QStringLiteral("abbreviationList")));
@@ -537,6 +552,30 @@ void MainFrame::exportPdf() {
 void MainFrame::quit() { close(); }
 
 // ---- Report
+
+void MainFrame::parseAsYouTypeToggled() {
+    if (!action(QStringLiteral("parseAsYouType"))->isChecked()) return typingPause_.stop();
+    if (Form1->changedSinceParse() || !Form1->lastParse()) typingPause_.start();
+}
+
+// The parse runs when the text it would take is one that parses in under 50 ms, as the last
+// parse, scaled to the text's size now, tells; else the status bar says why it waits.
+void MainFrame::parseWhileTyping() {
+    if (!action(QStringLiteral("parseAsYouType"))->isChecked()) return;
+    if (const std::shared_ptr<const ParsedReport>& last = Form1->lastParse()) {
+        // A short text's parse is mostly its fixed cost, which says little about the rate.
+        const double now = Form1->Memo1->document()->characterCount();
+        const double then = std::max<double>(static_cast<double>(last->text.size()), kRateFrom);
+        const double expected = last->milliseconds * now / then;
+        if (expected >= kLongestTypingParseMs) {
+            return tell(tr("Parse as you type waits for Parse text: this text takes about %1 ms "
+                           "to parse, more than %2 ms")
+                            .arg(QLocale().toString(expected, 'f', 0))
+                            .arg(kLongestTypingParseMs));
+        }
+    }
+    Form1->ParseBtnClick();
+}
 
 void MainFrame::showStatistics() {
     const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();

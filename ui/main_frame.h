@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,6 +76,7 @@ public slots:
     void find();
     void findNext();
     void findPrevious();
+    void parseAsYouTypeToggled();
     void showStatistics();
     void showAbbreviationList();
     void openHomePage();
@@ -93,6 +95,7 @@ private:
     void updateCommands();
     void updateStatus();
     void setFindBarShown(bool shown);
+    void parseWhileTyping();
     FindBar::Pane activePane() const;
     bool printTo(QPagedPaintDevice& device, bool exporting);
     bool reportUpToDate(const QString& parseFirst, const QString& asItStands);
@@ -110,6 +113,7 @@ private:
     SavePrompt savePrompt_;
     PrintPrompt printPrompt_;
     std::unique_ptr<QPrinter> printer_;
+    QTimer typingPause_;  // parse as you type: runs out once the typing has paused
     std::map<QString, QFileDialog*> saveDialogs_;
     QList<QAction*> actions_;
     QWidget* lastPane_ = nullptr;  // the pane that had the focus last: Copy and Find act there

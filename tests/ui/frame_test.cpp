@@ -275,6 +275,60 @@ TEST_F(FrameTest, FileArgumentLoadsAsSelectAFileToParseDoes) {
     }
 }
 
+// Parse as you type: off at start; on, the report follows the input a moment after the last
+// edit; a text whose parse takes 50 ms or more waits for Parse text, and the status bar says
+// why. The out-of-date notice stands until the report follows.
+TEST_F(FrameTest, ParseAsYouTypeFollowsTheInputAfterAPause) {
+    MainFrame frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    TForm1& form = *frame.Form1;
+    QAction& asYouType = *frame.action(QStringLiteral("parseAsYouType"));
+    EXPECT_TRUE(asYouType.isCheckable());
+    EXPECT_FALSE(asYouType.isChecked());
+    form.ParseBtnClick();
+    auto type = [&](const QString& text) {
+        QTextCursor cursor(form.Memo1->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    };
+    auto reportHas = [&](std::string_view word) {
+        return form.OutText->pane().Text().find(word) != std::string_view::npos;
+    };
+    type(QStringLiteral(" Offword."));
+    QTest::qWait(600);
+    EXPECT_FALSE(reportHas("Offword")) << "off: the report waits for Parse text";
+    EXPECT_EQ(frame.staleStatus(), QStringLiteral("Report out of date"));
+
+    asYouType.trigger();
+    for (int wait = 0; wait < 100 && !reportHas("Offword"); ++wait) QTest::qWait(10);
+    EXPECT_TRUE(reportHas("Offword")) << "turned on, it takes up the edit already made";
+    type(QStringLiteral(" Onword."));
+    QTest::qWait(100);
+    EXPECT_FALSE(reportHas("Onword")) << "not while the typing goes on";
+    EXPECT_EQ(frame.staleStatus(), QStringLiteral("Report out of date"));
+    for (int wait = 0; wait < 100 && !reportHas("Onword"); ++wait) QTest::qWait(10);
+    EXPECT_TRUE(reportHas("Onword"));
+    EXPECT_EQ(frame.staleStatus(), QString());
+
+    // A text of 6 MiB takes longer than that to parse.
+    std::string book;
+    while (book.size() < (std::size_t{6} << 20)) book += "A sentence of six words here.\n";
+    form.openFile(write("book.txt", book));
+    form.ParseBtnClick();
+    ASSERT_NE(form.lastParse(), nullptr);
+    if (form.lastParse()->milliseconds < 50) GTEST_SKIP() << "this machine parses 6 MiB in under 50 ms";
+    type(QStringLiteral(" Slowword."));
+    QTest::qWait(600);
+    EXPECT_FALSE(reportHas("Slowword"));
+    EXPECT_EQ(frame.staleStatus(), QStringLiteral("Report out of date"));
+    EXPECT_TRUE(frame.statusMessage().startsWith(QStringLiteral("Parse as you type waits for Parse text")))
+        << frame.statusMessage().toStdString();
+    form.ParseBtnClick();
+    EXPECT_TRUE(reportHas("Slowword")) << "Parse text works as before";
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 // An error box keeps the design's text and tells the cause under it: the system's reason,
 // that the path is no regular file, or the file's size against the pane's capacity with
 // where a text of any size can go.
