@@ -54,12 +54,12 @@ FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 4, 3);
     row->addWidget(label);
-    row->addWidget(needle_, 1);
+    row->addWidget(needle_, 3);  // up to its 220 pixels first; the rest to the notice
     row->addWidget(count_);
     for (QWidget* part : std::initializer_list<QWidget*>{inLabel, where_, previous_, next_, matchCase_}) {
         row->addWidget(part);
     }
-    row->addWidget(notice_, 2);
+    row->addWidget(notice_, 1);
     row->addWidget(closeButton);
 
     setAccessibleName(tr("Find bar"));
