@@ -39,10 +39,11 @@ int refuseBadArguments(const clausemill::ProgramArguments& arguments) {
 int main(int argc, char* argv[]) {
     using Action = clausemill::ProgramArguments::Action;
     // Before Qt starts, which needs a display: --help, --version and every bad argument.
-    if (const Action early = clausemill::EarlyAction(argumentsOf(argc, argv)); early != Action::Window) {
+    const std::vector<std::string_view> given = argumentsOf(argc, argv);
+    if (const Action early = clausemill::EarlyAction(given); early != Action::Window) {
         return answer(early);
     }
-    if (const int status = refuseBadArguments(clausemill::ReadProgramArguments(argumentsOf(argc, argv)))) {
+    if (const int status = refuseBadArguments(clausemill::ReadProgramArguments(given))) {
         return status;
     }
     QApplication app(argc, argv);  // takes Qt's own options out of argv

@@ -252,7 +252,9 @@ void AbbreviationDialog::removeSelected() {
     const WaitCursor wait;
     std::vector<bool> chosen(static_cast<std::size_t>(model_->rowCount()));
     for (const QItemSelectionRange& range : selection) {
-        for (int row = range.top(); row <= range.bottom(); ++row) chosen[static_cast<std::size_t>(row)] = true;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            chosen[static_cast<std::size_t>(row)] = true;
+        }
     }
     if (std::find(chosen.begin(), chosen.end(), false) == chosen.end() &&
         chosen.size() == lines_.size()) {

@@ -27,7 +27,8 @@ inline int ExecWithoutLeftoverPopups(QDialog& dialog) {
         }
     }
     // The keys go back to the window the dialog stood over, not to the list that had them.
-    if (QWidget* owner = dialog.parentWidget(); owner && closedAList) owner->window()->activateWindow();
+    QWidget* owner = dialog.parentWidget();
+    if (owner && closedAList) owner->window()->activateWindow();
     return result;
 }
 

@@ -3,8 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +56,8 @@ FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
     row->addWidget(label);
     row->addWidget(needle_, 3);  // up to its 220 pixels first; the rest to the notice
     row->addWidget(count_);
-    for (QWidget* part : std::initializer_list<QWidget*>{inLabel, where_, previous_, next_, matchCase_}) {
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{inLabel, where_, previous_, next_, matchCase_}) {
         row->addWidget(part);
     }
     row->addWidget(notice_, 1);
@@ -207,7 +208,8 @@ void FindBar::countAnew() {
                 const QStringView text(inputText_);
                 const auto reach = std::min<qsizetype>(
                     text.size(), static_cast<qsizetype>(until) + needle.size() - 1);
-                const qsizetype at = text.first(reach).indexOf(needle, static_cast<qsizetype>(from), cs);
+                const qsizetype at =
+                    text.first(reach).indexOf(needle, static_cast<qsizetype>(from), cs);
                 if (at < 0) return std::nullopt;
                 return TextSearch::Match{static_cast<std::size_t>(at),
                                          static_cast<std::size_t>(needle.size())};

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,10 +13,10 @@
 #include <QMessageBox>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
@@ -56,7 +55,8 @@ constexpr int kToldFor = 15000;
 // longer one would hold up the typing.
 constexpr int kTypingPause = 300;
 constexpr double kLongestTypingParseMs = 50.0;
-constexpr double kRateFrom = 64 * 1024;  // the least text, in bytes, a parse's rate is taken from
+// The least text, in bytes, whose parse tells the rate: a shorter one's is mostly fixed cost.
+constexpr double kRateFrom = 64 * 1024;
 
 QString inputTitle(const QString& path) {
     return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
@@ -195,7 +195,8 @@ void MainFrame::createActions() {
     newAction("findNext", tr("Find &next"), QKeySequence(Qt::Key_F3), &MainFrame::findNext);
     newAction("findPrevious", tr("Find &previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
               &MainFrame::findPrevious);
-    QAction* asYouType = newAction("parseAsYouType", tr("Parse as &you type"), {}, &MainFrame::parseAsYouTypeToggled);
+    QAction* asYouType = newAction("parseAsYouType", tr("Parse as &you type"), {},
+                                   &MainFrame::parseAsYouTypeToggled);
     asYouType->setCheckable(true);  // off at start, and not kept: the window keeps nothing
     newAction("statistics", tr("&Statistics\u2026"), {}, &MainFrame::showStatistics);
     newAction("abbreviationList", tr("&Abbreviation list\u2026"), {},
@@ -252,7 +253,10 @@ void MainFrame::createStatusBar() {
     parseLabel_ = new ElidedLabel(this);
     staleLabel_ = new QLabel(this);
     staleLabel_->setTextFormat(Qt::PlainText);
-    for (QLabel* label : std::initializer_list<QLabel*>{inputLabel_, textEndLabel_, parseLabel_, staleLabel_}) label->setContentsMargins(4, 0, 12, 0);
+    for (QLabel* label :
+         std::initializer_list<QLabel*>{inputLabel_, textEndLabel_, parseLabel_, staleLabel_}) {
+        label->setContentsMargins(4, 0, 12, 0);
+    }
     QFont bold = staleLabel_->font();
     bold.setBold(true);
     staleLabel_->setFont(bold);
@@ -490,8 +494,9 @@ bool MainFrame::printTo(QPagedPaintDevice& device, bool exporting) {
     const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
     const QString title = inputTitle(parse ? parse->inputPath : QString());
     const ReportPrinter pages(Form1->OutText->pane(), title);
-    QProgressDialog progress(exporting ? tr("Exporting the report\u2026") : tr("Printing the report\u2026"),
-                             tr("Cancel"), 0, 1, this);
+    QProgressDialog progress(
+        exporting ? tr("Exporting the report\u2026") : tr("Printing the report\u2026"), tr("Cancel"),
+        0, 1, this);
     progress.setWindowTitle(exporting ? tr("Exporting") : tr("Printing"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
@@ -563,7 +568,6 @@ void MainFrame::parseAsYouTypeToggled() {
 void MainFrame::parseWhileTyping() {
     if (!action(QStringLiteral("parseAsYouType"))->isChecked()) return;
     if (const std::shared_ptr<const ParsedReport>& last = Form1->lastParse()) {
-        // A short text's parse is mostly its fixed cost, which says little about the rate.
         const double now = Form1->Memo1->document()->characterCount();
         const double then = std::max<double>(static_cast<double>(last->text.size()), kRateFrom);
         const double expected = last->milliseconds * now / then;

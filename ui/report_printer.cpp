@@ -54,11 +54,13 @@ int neededWidth(const MemoryReportPane& pane, const QFont& font) {
     if (widths.empty()) return 1;
     const auto keep = static_cast<std::size_t>(
         std::floor(static_cast<double>(widths.size() - 1) * (1.0 - kWidestShare)));
-    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(keep), widths.end());
+    const auto kept = widths.begin() + static_cast<std::ptrdiff_t>(keep);
+    std::nth_element(widths.begin(), kept, widths.end());
     return static_cast<int>(std::ceil(widths[keep])) + 2;
 }
 
-PageGeometry geometryOf(const QPagedPaintDevice& device, const QFont& font, const MemoryReportPane& pane) {
+PageGeometry geometryOf(const QPagedPaintDevice& device, const QFont& font,
+                        const MemoryReportPane& pane) {
     PageGeometry page;
     const int resolution = device.logicalDpiY();
     page.scale = resolution / kLayoutDpi;
@@ -137,18 +139,20 @@ bool ReportPrinter::print(QPagedPaintDevice& device, const Progress& progress) c
             device.newPage();
         }
         for (int column = 0; column < page.columns; ++column) {
-            const std::int64_t firstRow = (std::int64_t{number} * page.columns + column) * page.rowsPerColumn;
+            const std::int64_t firstRow =
+                (std::int64_t{number} * page.columns + column) * page.rowsPerColumn;
             if (firstRow >= layout.rowCount()) break;
             const std::int64_t endRow = firstRow + page.rowsPerColumn;
-            const QRectF rows(page.text.left() + column * (page.columnWidth + kColumnGap), page.text.top(),
-                              page.columnWidth, page.rowsPerColumn * page.rowHeight);
+            const QRectF rows(page.text.left() + column * (page.columnWidth + kColumnGap),
+                              page.text.top(), page.columnWidth,
+                              page.rowsPerColumn * page.rowHeight);
             // A line wrapped over two columns shows in each only the rows that fall in it.
             painter.setClipRect(rows);
             const std::int64_t first = layout.lineAtRow(firstRow);
             std::int64_t line = first;
             for (; line < layout.lineCount() && layout.firstRow(line) < endRow; ++line) {
-                const double top =
-                    rows.top() + static_cast<double>(layout.firstRow(line) - firstRow) * page.rowHeight;
+                const auto rowsAbove = static_cast<double>(layout.firstRow(line) - firstRow);
+                const double top = rows.top() + rowsAbove * page.rowHeight;
                 layout.line(line).layout.draw(&painter, QPointF(rows.left(), top), {}, rows);
             }
             layout.trimCache(first, line);
@@ -166,7 +170,8 @@ bool ReportPrinter::print(QPagedPaintDevice& device, const Progress& progress) c
                          QStringLiteral("Page %1 of %2").arg(number + 1).arg(pages));
     }
     if (!painter.end()) throw std::runtime_error("Cannot finish printing");
-    if (auto* printer = dynamic_cast<QPrinter*>(&device); printer && printer->printerState() == QPrinter::Error) {
+    const auto* printer = dynamic_cast<const QPrinter*>(&device);
+    if (printer && printer->printerState() == QPrinter::Error) {
         throw std::runtime_error("Cannot finish printing");
     }
     if (progress) progress(pages, pages);

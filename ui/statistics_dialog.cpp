@@ -39,7 +39,9 @@ StatisticsDialog::StatisticsDialog(const ParsedReport& parse, QWidget* parent)
     const std::int64_t entries = parse.abbreviations ? parse.abbreviations->Count() : 0;
     // Counts with the locale's digit grouping; the mean and median as the stats format has them.
     const QLocale locale;
-    auto count = [&locale](std::int64_t value) { return locale.toString(static_cast<qlonglong>(value)); };
+    auto count = [&locale](std::int64_t value) {
+        return locale.toString(static_cast<qlonglong>(value));
+    };
     rows_ = {
         {tr("Paragraphs"), count(summary.Paragraphs())},
         {tr("Sentences"), count(summary.Sentences())},

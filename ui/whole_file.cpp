@@ -22,14 +22,17 @@ namespace fs = std::filesystem;
 
 fs::path toFsPath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 
-QString fromFsPath(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
+QString fromFsPath(const fs::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
 
 std::string reasonOf(int error) { return std::generic_category().message(error); }
 
-[[noreturn]] void cannotWrite(const QString& path, const std::string& reason, std::string details = {}) {
-    throw ExplainedError(
-        QObject::tr("Cannot write file %1: %2").arg(path, QString::fromStdString(reason)).toStdString(),
-        std::move(details));
+[[noreturn]] void cannotWrite(const QString& path, const std::string& reason,
+                              std::string details = {}) {
+    const QString message =
+        QObject::tr("Cannot write file %1: %2").arg(path, QString::fromStdString(reason));
+    throw ExplainedError(message.toStdString(), std::move(details));
 }
 
 // What a path that is not a regular file is, in words.
@@ -115,9 +118,8 @@ void WholeFile::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(errno);
-    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
-        fail(errno);
-    }
+    const QByteArray from = QFile::encodeName(temporary_);
+    if (::rename(from.constData(), QFile::encodeName(target_).constData()) != 0) fail(errno);
     committed_ = true;
 }
 

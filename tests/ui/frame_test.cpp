@@ -7,8 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
