@@ -15,6 +15,9 @@
 //                                         processor against wc -w there, the report on the whole
 //                                         machine against wc -w, peak memory of 4 GiB through a
 //                                         file and a pipe; each with its ratio and verdict
+//        cli_bench --tuning [--reps N]    --suggest-abbreviations and --compare (against the
+//                                         corpus's own sentences, one a line) side by side with
+//                                         --format=stats, each with its ratio and verdict
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -37,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -341,6 +345,61 @@ void printPieces(const std::filesystem::path& file) {
     }
 }
 
+/// The analyses that tune the list against the statistics, which parse the same text and write
+/// next to nothing: each within 3x of it, measured in turns in this run.
+void printTuning(const std::filesystem::path& file, int reps, const std::filesystem::path& dir) {
+    const std::string program = CLAUSEMILL_REPORT_EXE;
+    // A gold of the corpus: its own sentences, one a line, as the sentences format writes them.
+    const std::filesystem::path gold = dir / "corpus.gold";
+    {
+        const std::string text = ReadInputTextFile(file);
+        std::ofstream out(gold, std::ios::binary);
+        const std::unique_ptr<Rendering> sentences =
+            MakeRendering(OutputFormat::Sentences, RenderOptions{});
+        WriteParallelRendering(text, BuiltInAbbreviations(), *sentences, {},
+                               [&out](std::string_view piece) {
+                                   out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                               });
+        if (!out.flush()) throw std::runtime_error("cannot write " + gold.string());
+    }
+    struct Run {
+        std::string name;
+        std::vector<std::string> argv;
+        std::vector<double> seconds;
+        double peakMib = 0;
+    };
+    std::vector<Run> runs = {
+        {"--format=stats", {program, "--builtin-abbreviations", "--format=stats", file.string()}, {}, 0},
+        {"--suggest-abbreviations",
+         {program, "--builtin-abbreviations", "--suggest-abbreviations", file.string()}, {}, 0},
+        {"--compare GOLD",
+         {program, "--builtin-abbreviations", "--compare", gold.string(), file.string()}, {}, 0},
+    };
+    for (int k = 0; k < reps; ++k) {
+        std::printf("rep %d:", k + 1);
+        for (Run& run : runs) {
+            const ChildRun child = runChild(run.argv);
+            run.seconds.push_back(child.seconds);
+            run.peakMib = std::max(run.peakMib, child.peakMib);
+            std::printf(" %s %.3f s;", run.name.c_str(), child.seconds);
+        }
+        std::printf("\n");
+    }
+    const double mib = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+    const double stats = median(runs.front().seconds);
+    std::printf("\n| clausemill-report (%d reps, %.0f MiB) | median s | peak RSS MiB | time / "
+                "stats | goal | verdict |\n",
+                reps, mib);
+    std::printf("|---|---:|---:|---:|---:|---|\n");
+    for (const Run& run : runs) {
+        const double ratio = median(run.seconds) / stats;
+        const bool yardstick = &run == &runs.front();
+        std::printf("| %s | %.3f | %.1f | %.2f | %s | %s |\n", run.name.c_str(),
+                    median(run.seconds), run.peakMib, ratio, yardstick ? "" : "<= 3x",
+                    yardstick ? "" : verdict(ratio <= 3));
+    }
+}
+
 }  // namespace
 }  // namespace clausemill
 
@@ -350,14 +409,17 @@ int main(int argc, char** argv) {
     int mib = 100;
     bool pieces = false;
     bool targets = false;
+    bool tuning = false;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--reps" && k + 1 < argc) reps = std::atoi(argv[++k]);
         else if (arg == "--mib" && k + 1 < argc) mib = std::atoi(argv[++k]);
         else if (arg == "--pieces") pieces = true;
         else if (arg == "--targets") targets = true;
+        else if (arg == "--tuning") tuning = true;
         else {
-            std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets]\n");
+            std::fprintf(stderr,
+                         "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets | --tuning]\n");
             return 2;
         }
     }
@@ -368,6 +430,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path file = writeRepeatedCorpus(dir, mib);
         if (pieces) printPieces(file);
         else if (targets) printTargets(file, reps, dir);
+        else if (tuning) printTuning(file, reps, dir);
         else printTable(file, reps);
         std::filesystem::remove_all(dir);
     } catch (const std::exception& error) {

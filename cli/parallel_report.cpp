@@ -1,7 +1,6 @@
 #include "cli/parallel_report.h"
 
 #include <sched.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -23,26 +22,11 @@
 #include "parsing/text_stream.h"
 #include "report/record_scanner.h"
 #include "report/report_text.h"
+#include "report/text_pieces.h"
 
 namespace clausemill {
 
 namespace {
-
-/// Asks for the untouched pages of a piece's buffers to come as huge pages where the system
-/// gives them on request. Every buffer in flight is first written page by page, and at memory
-/// speed the faults for 4 KiB pages were a fifth of the time the reading thread had; one fault
-/// per 2 MiB costs next to nothing. Only a hint: without it the buffers work the same.
-void preferHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 /// A piece of the text: its bytes (kept alive by storage when they were read for it), where it
 /// starts in the whole text, and its widened line breaks.
@@ -187,7 +171,7 @@ private:
         if (!buffer) {
             buffer = std::make_unique<std::string>();
             buffer->reserve(std::max<std::size_t>(2 * options_.pieceBytes, std::size_t{8} << 20));
-            preferHugePages(buffer->data(), buffer->capacity());
+            PreferHugePages(buffer->data(), buffer->capacity());
         }
         buffer->clear();
         return std::shared_ptr<std::string>(buffer.release(), [recycled = recycled_](std::string* done) {
@@ -355,7 +339,7 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
         if (const std::size_t wanted = piece.text.size() / 6 + 16; wanted > room.size()) {
             if (wanted > room.capacity()) {
                 room.reserve(std::bit_ceil(wanted));
-                preferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
+                PreferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
             }
             room.resize(wanted);
         }
@@ -388,7 +372,7 @@ RenderedPiece renderPiece(const TextPiece& piece, const AbbreviationList& abbrev
         if (const std::size_t wanted = std::bit_ceil(pool.outputRoom(piece.text.size()));
             wanted > rendered.output.capacity()) {
             rendered.output.reserve(wanted);
-            preferHugePages(rendered.output.data(), rendered.output.capacity());
+            PreferHugePages(rendered.output.data(), rendered.output.capacity());
         }
         const PieceContext context{piece.first, piece.last, piece.from, start.codePoints,
                                    piece.widenedBreaks};

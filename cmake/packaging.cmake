@@ -7,7 +7,7 @@
 # Dependencies come from the binaries (dpkg-shlibdeps); binaries are stripped.
 #
 # Install components, and the package each goes into:
-#   runtime, desktop, manuals, completion -> clausemill
+#   runtime, desktop, manuals, completion, web -> clausemill
 #   dev -> libclausemill-dev       python -> python3-clausemill
 #   debian-<package>: the package's copyright and changelog, left out of a plain
 #   `cmake --install`, where they would only repeat LICENSE.
@@ -103,7 +103,8 @@ that follow the word in red bold. Periods of known abbreviations such as
 Mr., e.g. and U.S. do not end a sentence.
 
 The command clausemill-report writes the same report to standard output, or
-the parse as JSON Lines, TSV, sentences, HTML, RTF or statistics.")
+the parse as JSON Lines, TSV, sentences, HTML, RTF or statistics. The same
+scanner as a web page, for any browser, is in /usr/share/clausemill/web.")
 clausemill_debian_package(dev libclausemill-dev libdevel
   "English sentence and word splitting - C++ library"
 "Clausemill splits English text into paragraphs, sentences, words and the
@@ -135,6 +136,9 @@ endif()
 if(CLAUSEMILL_BUILD_PYTHON)
   list(APPEND CPACK_COMPONENTS_ALL python)
 endif()
+if(CLAUSEMILL_BUILD_WEB)
+  list(APPEND CPACK_COMPONENTS_ALL web)
+endif()
 foreach(entry IN LISTS clausemill_debian_components)
   string(REPLACE ":" ";" entry "${entry}")
   list(GET entry 0 component)
@@ -153,6 +157,9 @@ if(CLAUSEMILL_BUILD_GUI)
 endif()
 cpack_add_component(manuals GROUP main)
 cpack_add_component(completion GROUP main)
+if(CLAUSEMILL_BUILD_WEB)
+  cpack_add_component(web GROUP main)
+endif()
 cpack_add_component(dev GROUP dev)
 
 if(CLAUSEMILL_BUILD_PYTHON)

@@ -30,6 +30,7 @@
 #include "report/rendering.h"
 #include "report/report_text.h"
 #include "report/sample_text.h"
+#include "python/tuning_module.h"
 
 namespace py = pybind11;
 
@@ -606,4 +607,8 @@ PYBIND11_MODULE(_clausemill, module) {
     module.def("report", &report);
     module.def("stats", &stats);
     module.def("decode", &decode);
+    AddTuningCalls(module, [](const py::handle& value) {
+        const std::shared_ptr<Abbreviations> list = abbreviationsOf(value);
+        return std::shared_ptr<const AbbreviationList>(list, &list->sorted);
+    });
 }

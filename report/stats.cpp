@@ -1,23 +1,12 @@
 #include "report/stats.h"
 
-#include <charconv>
-
+#include "report/decimal_text.h"
 #include "report/display_rule.h"
 #include "report/output_text.h"
 
 namespace clausemill {
 
 namespace {
-
-void appendNumber(std::string& out, double value, bool fixedTwoDecimals) {
-    char digits[64];
-    const auto result = fixedTwoDecimals
-                            ? std::to_chars(digits, digits + sizeof digits, value,
-                                            std::chars_format::fixed, 2)
-                            : std::to_chars(digits, digits + sizeof digits, value,
-                                            std::chars_format::fixed);
-    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
-}
 
 class Stats final : public Rendering {
 public:
@@ -39,10 +28,10 @@ public:
         line("\ncharacters");
         AppendDecimal(out, summary.Characters());
         line("\nwords_per_sentence_mean");
-        appendNumber(out, summary.MeanWordsPerSentence(), true);
+        AppendTwoDecimals(out, summary.MeanWordsPerSentence());
         line("\nwords_per_sentence_median");
-        // A whole number or a half: the shortest fixed form is exact ("12", "12.5").
-        appendNumber(out, summary.MedianWordsPerSentence(), false);
+        // A whole number or a half: "12", "12.5".
+        AppendWholeOrHalf(out, summary.MedianWordsPerSentence());
         line("\nwords_per_sentence_longest");
         AppendDecimal(out, summary.LongestSentence());
         line("\nabbreviation_source");

@@ -6,8 +6,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "ui/command_boundary.h"
+#include "ui/suggestion_dialog.h"
 #include "ui/whole_file.h"
 
 namespace clausemill {
@@ -137,6 +138,8 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     add_ = new QPushButton(tr("&Add"), this);
     remove_ = new QPushButton(tr("&Remove"), this);
     save_ = new QPushButton(tr("Sa&ve as\u2026"), this);
+    suggest_ = new QPushButton(tr("Su&ggest from the text\u2026"), this);
+    suggest_->setEnabled(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
     auto* grid = new QGridLayout;
@@ -151,6 +154,7 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     actions->addWidget(remove_);
     actions->addWidget(save_);
     actions->addStretch(1);
+    actions->addWidget(suggest_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(source_);
     layout->addLayout(grid, 1);
@@ -174,11 +178,12 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
     connect(add_, &QPushButton::clicked, this, &AbbreviationDialog::addEntry);
     connect(remove_, &QPushButton::clicked, this, &AbbreviationDialog::removeSelected);
     connect(save_, &QPushButton::clicked, this, &AbbreviationDialog::saveAs);
+    connect(suggest_, &QPushButton::clicked, this, &AbbreviationDialog::suggestFromText);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     add_->setEnabled(false);
     // OK is the default button; Return in the entry field adds what is typed there instead.
-    for (QPushButton* button : {add_, remove_, save_}) button->setAutoDefault(false);
+    for (QPushButton* button : {add_, remove_, save_, suggest_}) button->setAutoDefault(false);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     entry_->installEventFilter(this);
     model_->setLines(lines_);
@@ -188,6 +193,26 @@ AbbreviationDialog::AbbreviationDialog(const AbbreviationsInUse& inUse, QWidget*
 AbbreviationDialog::~AbbreviationDialog() = default;
 
 void AbbreviationDialog::setSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(prompt); }
+
+void AbbreviationDialog::setSuggestionText(std::function<std::string()> text) {
+    suggestionText_ = std::move(text);
+    suggest_->setEnabled(static_cast<bool>(suggestionText_));
+}
+
+// The candidates for the list as edited so far; the ticked ones join it on OK.
+void AbbreviationDialog::suggestFromText() {
+    if (!suggestionText_) return;
+    auto* dialog = new SuggestionDialog(suggestionText_(), lines_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const std::vector<std::string> ticked = dialog->tickedEntries();
+        if (ticked.empty()) return;
+        lines_.insert(lines_.end(), ticked.begin(), ticked.end());
+        suggestionsAdded_ = true;
+        linesChanged();
+    });
+    dialog->open();
+}
 
 QStringList AbbreviationDialog::shownEntries() const {
     QStringList shown;

@@ -34,6 +34,12 @@ public:
     using SavePrompt = std::function<std::optional<QString>(const QString& title)>;
     void setSavePrompt(SavePrompt prompt);
 
+    /// The text "Suggest from the text" looks at (UTF-8, CR LF line breaks); without one the
+    /// button is disabled.
+    void setSuggestionText(std::function<std::string()> text);
+    /// Whether entries suggested from the text were added.
+    bool suggestionsAdded() const { return suggestionsAdded_; }
+
     /// The entries in append order: the list's lines, then the ones added, less the removed.
     const std::vector<std::string>& lines() const { return lines_; }
     bool edited() const { return edited_; }
@@ -50,6 +56,7 @@ public:
     QPushButton* addButton() const { return add_; }
     QPushButton* removeButton() const { return remove_; }
     QPushButton* saveButton() const { return save_; }
+    QPushButton* suggestButton() const { return suggest_; }
     /// What the last addition said: the entry added, or that it was there already.
     QLabel* noticeLabel() const { return notice_; }
 
@@ -57,6 +64,7 @@ public slots:
     void addEntry();
     void removeSelected();
     void saveAs();
+    void suggestFromText();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +82,8 @@ private:
     bool savedSinceEdit_ = false;
     QString origin_;  // what the list in use is, in words
     SavePrompt savePrompt_;
+    std::function<std::string()> suggestionText_;
+    bool suggestionsAdded_ = false;
     AbbreviationModel* model_;
     QLabel* source_;
     QLineEdit* filter_;
@@ -83,6 +93,7 @@ private:
     QPushButton* add_;
     QPushButton* remove_;
     QPushButton* save_;
+    QPushButton* suggest_;
 };
 
 /// The bytes of a file whose lines the list loader reads back as lines, in order: each line

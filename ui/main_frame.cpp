@@ -31,6 +31,7 @@
 #include "ui/command_boundary.h"
 #include "ui/dialog_popups.h"
 #include "ui/elided_label.h"
+#include "ui/gold_comparison_dialog.h"
 #include "ui/main_window.h"
 #include "ui/placement.h"
 #include "ui/report_counts.h"
@@ -38,7 +39,10 @@
 #include "ui/report_printer.h"
 #include "ui/report_view.h"
 #include "ui/statistics_dialog.h"
+#include "ui/utf16_offsets.h"
 #include "ui/whole_file.h"
+#include "parsing/text_file.h"
+#include "report/gold_comparison.h"
 
 namespace clausemill {
 
@@ -118,6 +122,12 @@ MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t repor
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
     };
+    goldPrompt_ = [this](const QString& title) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(
+            this, title, QDir::currentPath(), tr("Text files (*.txt *.gold);;All files (*)"));
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    };
 
     typingPause_.setSingleShot(true);
     typingPause_.setInterval(kTypingPause);
@@ -160,6 +170,8 @@ void MainFrame::setSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(promp
 
 void MainFrame::setPrintPrompt(PrintPrompt prompt) { printPrompt_ = std::move(prompt); }
 
+void MainFrame::setGoldPrompt(GoldPrompt prompt) { goldPrompt_ = std::move(prompt); }
+
 QAction* MainFrame::newAction(const char* name, const QString& text, const QKeySequence& keys,
                               void (MainFrame::*slot)()) {
     auto* action = new QAction(text, this);
@@ -201,6 +213,7 @@ void MainFrame::createActions() {
     newAction("statistics", tr("&Statistics\u2026"), {}, &MainFrame::showStatistics);
     newAction("abbreviationList", tr("&Abbreviation list\u2026"), {},
               &MainFrame::showAbbreviationList);
+    newAction("compareGold", tr("&Compare with gold\u2026"), {}, &MainFrame::compareWithGold);
     newAction("homePage", tr("&Home page"), {}, &MainFrame::openHomePage);
     newAction("about", tr("&About Clausemill"), {}, &MainFrame::showAbout);
     for (QAction* each : actions_) {
@@ -234,6 +247,7 @@ void MainFrame::createMenus() {
     report->addSeparator();
     report->addAction(action(QStringLiteral("statistics")));
     report->addAction(action(QStringLiteral("abbreviationList")));
+    report->addAction(action(QStringLiteral("compareGold")));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(action(QStringLiteral("homePage")));
@@ -361,10 +375,16 @@ void MainFrame::updateStatus() {
                              .arg(parse->finishedAt.time().toString(QStringLiteral("HH:mm:ss")),
                                   QString::number(ms, 'f', ms < 10 ? 1 : 0));
     const QLocale locale;
-    const QString numbers = tr("%1 paragraphs, %2 sentences, %3 words")
-                                .arg(locale.toString(static_cast<qlonglong>(counts.paragraphs)),
-                                     locale.toString(static_cast<qlonglong>(counts.sentences)),
-                                     locale.toString(static_cast<qlonglong>(counts.words)));
+    auto count = [&locale](std::int64_t value) {
+        return locale.toString(static_cast<qlonglong>(value));
+    };
+    QString numbers = tr("%1 paragraphs, %2 sentences, %3 words")
+                          .arg(count(counts.paragraphs), count(counts.sentences), count(counts.words));
+    if (countsBefore_ && parseWithSuggestions_ != parse) countsBefore_.reset();
+    if (countsBefore_) {
+        numbers += tr(" (before the suggested entries: %1 paragraphs, %2 sentences)")
+                       .arg(count(countsBefore_->paragraphs), count(countsBefore_->sentences));
+    }
     parseLabel_->setText(parse->complete ? QStringLiteral("%1; %2").arg(numbers, when)
                                          : tr("Report stopped at the pane's capacity; %1").arg(when));
     staleLabel_->setText(Form1->changedSinceParse() ? tr("Report out of date") : QString());
@@ -595,10 +615,62 @@ void MainFrame::showStatistics() {
 void MainFrame::showAbbreviationList() {
     auto* dialog = new AbbreviationDialog(Form1->abbreviationsInUse(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setSuggestionText([this] { return Form1->inputParseText(); });
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        if (dialog->edited()) Form1->useAbbreviations(dialog->lines());
+        if (!dialog->edited()) return;
+        // Entries suggested from the text show their effect at once: the report is parsed
+        // again, and the status bar tells the counts before beside the new ones.
+        std::optional<ReportCounts> before;
+        if (dialog->suggestionsAdded() && Form1->lastParse() && !Form1->changedSinceParse()) {
+            before = CountReport(Form1->lastParse()->lineKinds);
+        }
+        Form1->useAbbreviations(dialog->lines());
+        if (!dialog->suggestionsAdded()) return;
+        Form1->ParseBtnClick();
+        countsBefore_ = before;
+        parseWithSuggestions_ = Form1->lastParse();
+        updateStatus();
     });
     dialog->open();
+}
+
+// The input as it is now, parsed with the list in use, against a gold file; a disagreement
+// chosen in the list is selected in the input, from the start of the word before the end.
+void MainFrame::compareWithGold() {
+    RunCommand(this, "compare with the gold file", [this] {
+        const std::optional<QString> path = goldPrompt_(tr("Select the gold sentences file"));
+        if (!path) return;
+        const std::string gold = ReadTextFile(path->toStdString());
+        auto text = std::make_shared<const std::string>(Form1->inputParseText());
+        const QString goldName = QFileInfo(*path).fileName();
+        GoldComparison comparison;
+        try {
+            const WaitCursor wait;
+            comparison = CompareWithGold(*text, gold, Form1->abbreviations(), {0, {}, 0});
+        } catch (const GoldMismatch& mismatch) {
+            const QString input = inputTitle(Form1->inputPath());
+            throw std::runtime_error(
+                mismatch.Describe(input.toStdString(), goldName.toStdString()));
+        }
+        auto* dialog = new GoldComparisonDialog(std::move(comparison), goldName, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &GoldComparisonDialog::placeChosen, this,
+                [this, text](std::int64_t byteOffset) {
+                    std::int64_t start = byteOffset;
+                    auto isSpace = [](char c) {
+                        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+                    };
+                    while (start > 0 && !isSpace((*text)[static_cast<std::size_t>(start - 1)])) --start;
+                    Utf16Offsets offsets(*text);
+                    QTextCursor cursor(Form1->Memo1->document());
+                    cursor.setPosition(static_cast<int>(offsets.unitsBefore(start)));
+                    cursor.setPosition(static_cast<int>(offsets.unitsBefore(byteOffset)),
+                                       QTextCursor::KeepAnchor);
+                    Form1->Memo1->setTextCursor(cursor);
+                    Form1->Memo1->ensureCursorVisible();
+                });
+        dialog->open();
+    });
 }
 
 // ---- Help

@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "ui/find_bar.h"
+#include "ui/parsed_report.h"
+#include "ui/report_counts.h"
 
 class QAction;
 class QFileDialog;
@@ -50,6 +52,10 @@ public:
     /// Asks for the printer's settings; false when cancelled. By default the print dialog.
     using PrintPrompt = std::function<bool(QPrinter& printer)>;
     void setPrintPrompt(PrintPrompt prompt);
+    /// Asks for the gold file to compare with; nullopt when cancelled. By default an open
+    /// dialog.
+    using GoldPrompt = std::function<std::optional<QString>(const QString& title)>;
+    void setGoldPrompt(GoldPrompt prompt);
 
     /// The status bar's parts: the input's name, where a NUL ended the loaded text (empty
     /// unless one did), the last parse, and the warning that the report is out of date (empty
@@ -79,6 +85,7 @@ public slots:
     void parseAsYouTypeToggled();
     void showStatistics();
     void showAbbreviationList();
+    void compareWithGold();
     void openHomePage();
     void showAbout();
 
@@ -112,6 +119,11 @@ private:
     QLabel* staleLabel_ = nullptr;
     SavePrompt savePrompt_;
     PrintPrompt printPrompt_;
+    GoldPrompt goldPrompt_;
+    // The counts before suggested entries were added, shown beside those of the parse made
+    // with them until the next parse.
+    std::optional<ReportCounts> countsBefore_;
+    std::shared_ptr<const ParsedReport> parseWithSuggestions_;
     std::unique_ptr<QPrinter> printer_;
     QTimer typingPause_;  // parse as you type: runs out once the typing has paused
     std::map<QString, QFileDialog*> saveDialogs_;

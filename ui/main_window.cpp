@@ -277,13 +277,17 @@ void TForm1::FormCreate() {
     Abbreviations.LoadStartup();
 }
 
+// The pane holds what was loaded exactly (tested on the shared files), so an unedited text is
+// its own copy.
+std::string TForm1::inputParseText() const {
+    return inputTextKept_ ? inputText_ : MemoParseText(*Memo1->document());
+}
+
 void TForm1::ParseBtnClick() {
     RunCommand(this, "parse the text", [this] {
         const WaitCursor wait;
         auto parse = std::make_shared<ParsedReport>();
-        // The pane holds what was loaded exactly (tested on the shared files), so an unedited
-        // text is parsed from its own copy.
-        parse->text = inputTextKept_ ? inputText_ : MemoParseText(*Memo1->document());
+        parse->text = inputParseText();
         if (!inputEdited_) parse->widenedBreaks = inputWidenedBreaks_;
         parse->abbreviations = Abbreviations.List();
         parse->abbreviationSource = Abbreviations.SourceName();

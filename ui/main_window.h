@@ -62,6 +62,9 @@ public:
     /// included; once it is loaded, OpenDialog1 starts in its folder.
     void openFile(const QString& path);
 
+    /// The input pane's text as a parse reads it (UTF-8, CR LF line breaks).
+    std::string inputParseText() const;
+
     /// The last parse, or null before the first.
     const std::shared_ptr<const ParsedReport>& lastParse() const { return lastParse_; }
     /// Whether the input text or the list changed since the last parse, so the report no

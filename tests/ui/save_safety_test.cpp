@@ -110,9 +110,15 @@ TEST_F(SaveSafetyTest, AnOutOfDateReportAsksFirst) {
                                         QStringLiteral("Cancel")}));
         EXPECT_EQ(savePrompts, row.asked ? 1 : 0);
         const QByteArray saved = ReadAll(file);
-        if (row.has) EXPECT_TRUE(saved.contains(row.has));
-        if (row.lacks) EXPECT_FALSE(saved.contains(row.lacks));
-        if (!row.asked) EXPECT_FALSE(QFile::exists(file));
+        if (row.has) {
+            EXPECT_TRUE(saved.contains(row.has));
+        }
+        if (row.lacks) {
+            EXPECT_FALSE(saved.contains(row.lacks));
+        }
+        if (!row.asked) {
+            EXPECT_FALSE(QFile::exists(file));
+        }
         dialogs.boxes.clear();
     }
 

@@ -1,0 +1,516 @@
+"""The page in a real browser, held against clausemill-report: Debian's chromium headless,
+driven by chromedriver through Selenium. One browser serves every test; the page is served
+from 127.0.0.1 as a user would serve it, and once opened from its folder on disk.
+
+CTest sets CLAUSEMILL_PAGE (the built page's folder), CLAUSEMILL_REPORT, CLAUSEMILL_CHROMIUM,
+CLAUSEMILL_CHROMEDRIVER and CLAUSEMILL_WORK (a folder for downloads and screenshots)."""
+
+import functools
+import http.server
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import threading
+import time
+import unittest
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+PAGE = pathlib.Path(os.environ["CLAUSEMILL_PAGE"])
+REPORT = os.environ["CLAUSEMILL_REPORT"]
+WORK = pathlib.Path(os.environ["CLAUSEMILL_WORK"])
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
+CASES = SOURCE / "tests/python/cases"
+CUSTOM_LIST = CASES / "abbreviations_custom.txt"
+CORPUS = SOURCE / "bench/data/sotu_1MiB.txt"
+FORMATS = ["report", "jsonl", "tsv", "sentences", "html", "rtf", "stats"]
+SUFFIXES = [".report.txt", ".jsonl", ".tsv", ".sentences.txt", ".html", ".rtf", ".stats.txt"]
+
+BLUE, GREEN, RED = "rgb(0, 0, 255)", "rgb(0, 128, 0)", "rgb(255, 0, 0)"
+SGR_COLOURS = {"34": BLUE, "32": GREEN}
+
+driver = None
+server = None
+address = None
+
+
+def setUpModule():
+    global driver, server, address
+    shutil.rmtree(WORK, ignore_errors=True)
+    (WORK / "downloads").mkdir(parents=True)
+    handler = functools.partial(QuietHandler, directory=str(PAGE))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    address = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    options = webdriver.ChromeOptions()
+    options.binary_location = os.environ["CLAUSEMILL_CHROMIUM"]
+    for flag in ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=1200,800",
+                 f"--user-data-dir={WORK / 'profile'}"]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.add_experimental_option("prefs", {
+        "download.default_directory": str(WORK / "downloads"),
+        "download.prompt_for_download": False,
+    })
+    driver = webdriver.Chrome(service=Service(os.environ["CLAUSEMILL_CHROMEDRIVER"]),
+                              options=options)
+
+
+def tearDownModule():
+    driver.quit()
+    server.shutdown()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+def cli(*arguments, cwd=None):
+    result = subprocess.run([REPORT, *map(str, arguments)], cwd=cwd or WORK,
+                            stdin=subprocess.DEVNULL, capture_output=True, check=True)
+    return result.stdout
+
+
+def cli_lines(*arguments, cwd=None):
+    """The report's lines as clausemill-report --color=always writes them: (text, colour,
+    the red bold part or None) each."""
+    lines = []
+    for raw in cli("--color=always", *arguments, cwd=cwd).decode().split("\n")[:-1]:
+        colour = SGR_COLOURS[re.match(r"\x1b\[(\d+)m", raw).group(1)]
+        red = re.search(r"\x1b\[31;1m(.*?)\x1b\[0m$", raw)
+        lines.append((re.sub(r"\x1b\[[0-9;]*m", "", raw), colour, red.group(1) if red else None))
+    return lines
+
+
+def open_page(fragment=""):
+    driver.get("about:blank")
+    driver.get(address + fragment)
+    WebDriverWait(driver, 20).until(
+        lambda d: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+
+
+def page_lines():
+    """The report's line elements: (line number, text, colour, red part, red weight)."""
+    return driver.execute_script("""
+        return [...document.querySelectorAll('#report > div')].map(line => {
+            const bold = line.querySelector('b');
+            return [Number(line.dataset.line), line.textContent, getComputedStyle(line).color,
+                    bold ? bold.textContent : null, bold ? getComputedStyle(bold).color : null,
+                    bold ? getComputedStyle(bold).fontWeight : null];
+        });""")
+
+
+def parse_and_read():
+    driver.find_element(By.ID, "parse").click()
+    return page_lines()
+
+
+def load_text_file(path):
+    driver.execute_script("document.getElementById('input-label').textContent = ''")
+    driver.find_element(By.ID, "text-file").send_keys(str(path))
+    WebDriverWait(driver, 10).until(
+        lambda d: d.find_element(By.ID, "input-label").text == "Input text: " + path.name)
+
+
+def load_abbreviation_file(path):
+    driver.execute_script("document.getElementById('status').textContent = ''")
+    driver.find_element(By.ID, "abbreviation-file").send_keys(str(path))
+    WebDriverWait(driver, 10).until(
+        lambda d: d.find_element(By.ID, "status").text.startswith("Abbreviation list: " + path.name))
+
+
+def set_input(text):
+    """The input's text as a user's paste leaves it."""
+    area = driver.find_element(By.ID, "input")
+    driver.execute_script("""
+        const area = arguments[0];
+        area.value = arguments[1];
+        area.dispatchEvent(new Event('input', {bubbles: true}));""", area, text)
+
+
+def input_as_file(name):
+    """The input's text as a file, as the page holds it (each line break a LF)."""
+    path = WORK / name
+    path.write_bytes(driver.execute_script("return document.getElementById('input').value")
+                     .encode())
+    return path
+
+
+class ReportAsTheCommandLineWritesIt(unittest.TestCase):
+    def assert_report(self, lines, expected, label):
+        self.assertEqual([line[0] for line in lines], list(range(len(expected))), label)
+        self.assertEqual([line[1] for line in lines], [text for text, _, _ in expected], label)
+        for (_, text, colour, red, red_colour, weight), (_, want_colour, want_red) in zip(lines, expected):
+            self.assertEqual(colour, want_colour, f"{label}: {text!r}")
+            self.assertEqual(red, want_red, f"{label}: {text!r}")
+            if red is not None:
+                self.assertEqual((red_colour, weight), (RED, "700"), f"{label}: {text!r}")
+
+    def test_every_case_through_the_file_picker_with_each_list(self):
+        open_page()
+        for list_file in (None, CUSTOM_LIST):
+            if list_file:
+                load_abbreviation_file(list_file)
+            for path in sorted(CASES.glob("*.txt")):
+                if path == CUSTOM_LIST:
+                    continue
+                with self.subTest(case=path.name, abbreviations=list_file and list_file.name):
+                    load_text_file(path)
+                    options = ["--abbreviations", list_file] if list_file else ["--builtin-abbreviations"]
+                    self.assert_report(parse_and_read(), cli_lines(*options, path), path.name)
+
+    def test_sample_and_a_typed_text(self):
+        open_page()
+        # The report stays empty until Parse text, as the window's does.
+        self.assertEqual(driver.find_element(By.ID, "report").text, "")
+        sample = input_as_file("sample.txt")
+        self.assertIn(b"GetNextWord", sample.read_bytes())
+        self.assert_report(parse_and_read(), cli_lines("--builtin-abbreviations", sample), "sample")
+        area = driver.find_element(By.ID, "input")
+        area.send_keys(Keys.CONTROL, "a")
+        area.send_keys(Keys.DELETE)
+        area.send_keys("Dr. Who met Mr. Smith\u2026 in the U.S.", Keys.ENTER, Keys.ENTER,
+                       "Tab\there?  Yes!")
+        typed = input_as_file("typed.txt")
+        self.assertEqual(typed.read_bytes().count(b"\n"), 2)
+        self.assert_report(parse_and_read(), cli_lines("--builtin-abbreviations", typed), "typed")
+
+    def test_parses_as_you_type_after_a_pause(self):
+        open_page()
+        parse_and_read()
+        area = driver.find_element(By.ID, "input")
+        area.send_keys(Keys.CONTROL, "a")
+        area.send_keys("Live text. Parsed.")
+        self.assertIn("Report out of date", driver.find_element(By.ID, "status").text)
+        WebDriverWait(driver, 5).until(lambda d: len(page_lines()) == 7)
+        self.assertEqual([line[1].strip() for line in page_lines()][2:5],
+                         ["Live", "text  .", "Sentence number 2"])
+        driver.find_element(By.ID, "live").click()
+        area.send_keys(" More.")
+        time.sleep(0.8)
+        self.assertEqual(len(page_lines()), 7)
+
+
+class ShareLink(unittest.TestCase):
+    def test_a_link_opens_its_text_and_list_parsed(self):
+        text = "Prof. Smith met Dr. Brown at 9 a.m. today.\r\n\r\nThen Etc. came \U0001F600 too."
+        entries = CUSTOM_LIST.read_bytes().decode()
+        open_page("#text=" + urllib.parse.quote(text) + "&abbreviations=" + urllib.parse.quote(entries))
+        shared = WORK / "shared.txt"
+        shared.write_bytes(text.encode())
+        expected = cli_lines("--abbreviations", CUSTOM_LIST, shared)
+        self.assertEqual([line[1] for line in page_lines()], [line[0] for line in expected])
+        self.assertEqual(driver.execute_script("return document.getElementById('input').value"),
+                         text.replace("\r\n", "\n"))
+
+    def test_the_copied_link_shows_the_same_report(self):
+        open_page()
+        load_abbreviation_file(CUSTOM_LIST)
+        set_input("See Prof. X.\nAnd a.m. here & there: 100% #1 = yes? Etc.")
+        before = [line[1] for line in parse_and_read()]
+        driver.find_element(By.ID, "copy-link").click()
+        WebDriverWait(driver, 5).until(lambda d: "#text=" in d.current_url)
+        link = driver.current_url
+        self.assertIn("&abbreviations=", link)
+        driver.get("about:blank")
+        driver.get(link)
+        WebDriverWait(driver, 20).until(lambda d: len(page_lines()) > 2)
+        self.assertEqual([line[1] for line in page_lines()], before)
+
+    def test_a_malformed_link_keeps_the_sample(self):
+        open_page("#text=%E0%A4%A")
+        self.assertIn("not percent-encoded", driver.find_element(By.ID, "message").text)
+        self.assertEqual(driver.find_element(By.ID, "input-label").text, "Sample input text")
+
+
+class ReportLinksToItsSource(unittest.TestCase):
+    TEXT = "Hi \U0001F600 there, Dr. Who.\n\nNext one! And \u00e9t\u00e9 two."
+
+    def setUp(self):
+        open_page()
+        set_input(self.TEXT)
+        parse_and_read()
+        path = WORK / "source.txt"
+        path.write_bytes(self.TEXT.encode())
+        self.records = [json.loads(line) for line in cli("--format=jsonl", path).splitlines()]
+
+    def selection(self):
+        return driver.execute_script("""
+            const area = document.getElementById('input');
+            return [area.selectionStart, area.selectionEnd];""")
+
+    def units(self, code_points):
+        return len(self.TEXT[:code_points].encode("utf-16-le")) // 2
+
+    def click_line(self, number):
+        element = driver.find_element(By.ID, f"line-{number}")
+        element.click()
+        return element
+
+    def test_click_selects_the_word_sentence_and_paragraph(self):
+        # Word lines: the word and its delimiters, without the line breaks that close them.
+        word_lines = [n for n, text, *_ in page_lines() if text.startswith(" " * 15)]
+        self.assertEqual(len(word_lines), len(self.records))
+        for line, record in zip(word_lines, self.records):
+            self.click_line(line)
+            piece = self.TEXT[record["start"]:record["end"]].rstrip("\r\n")
+            start = self.units(record["start"])
+            self.assertEqual(self.selection(), [start, start + len(piece.encode("utf-16-le")) // 2])
+        # The first paragraph heading: the first paragraph; the second sentence heading of
+        # paragraph 2: "And été two."
+        self.click_line(0)
+        self.assertEqual(self.selection(), [0, self.units(self.TEXT.index("\n"))])
+        heading = next(n for n, text, *_ in page_lines() if text == "     Sentence number 2")
+        self.click_line(heading)
+        self.assertEqual(self.selection(), [self.units(self.TEXT.index("And")), self.units(len(self.TEXT))])
+
+    def test_keys_walk_the_lines_and_follow_in_the_input(self):
+        view = driver.find_element(By.ID, "report-view")
+        view.click()
+        view.send_keys(Keys.HOME)
+        view.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+        self.assertEqual(view.get_attribute("aria-activedescendant"), "line-2")
+        start = self.units(self.records[0]["start"])
+        self.assertEqual(self.selection()[0], start)
+        self.assertEqual(driver.switch_to.active_element, view)
+        view.send_keys(Keys.END)
+        count = len(page_lines())
+        self.assertEqual(view.get_attribute("aria-activedescendant"), f"line-{count - 1}")
+
+    def test_hover_tells_what_the_scanner_did(self):
+        line = next(n for n, text, *_ in page_lines() if text.strip() == "Dr.")
+        ActionChains(driver).move_to_element(driver.find_element(By.ID, f"line-{line}")).perform()
+        tip = driver.find_element(By.ID, "explanation")
+        WebDriverWait(driver, 3).until(lambda d: tip.is_displayed())
+        self.assertIn("became the abbreviation \u201cDr.\u201d", tip.text)
+        self.assertIn("does not end the sentence", tip.text)
+        ActionChains(driver).move_to_element(driver.find_element(By.ID, "line-0")).perform()
+        WebDriverWait(driver, 3).until(lambda d: not tip.is_displayed())
+
+    def test_editing_undoes_the_link(self):
+        self.click_line(2)
+        before = self.selection()
+        driver.find_element(By.ID, "live").click()  # no parse behind the test's back
+        driver.find_element(By.ID, "input").send_keys(Keys.END, " more")
+        self.click_line(3)
+        self.assertNotEqual(self.selection(), before)
+        self.assertEqual(self.selection()[0], self.selection()[1])
+
+
+class SavedFormats(unittest.TestCase):
+    def test_every_format_is_the_command_lines_bytes(self):
+        folder = WORK / "save"
+        folder.mkdir()
+        case = folder / "letter.txt"
+        shutil.copy(CASES / "mixed_breaks.txt", case)
+        with case.open("ab") as f:
+            f.write((CASES / "utf8_bom.txt").read_bytes()[3:])
+        shutil.copy(CUSTOM_LIST, folder / CUSTOM_LIST.name)
+        open_page()
+        load_abbreviation_file(folder / CUSTOM_LIST.name)
+        load_text_file(case)
+        parse_and_read()
+        downloads = WORK / "downloads"
+        for index, (name, suffix) in enumerate(zip(FORMATS, SUFFIXES)):
+            with self.subTest(format=name):
+                driver.execute_script("document.getElementById('save-format').value = arguments[0]", str(index))
+                driver.find_element(By.ID, "save").click()
+                saved = downloads / ("letter" + suffix)
+                WebDriverWait(driver, 10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+                time.sleep(0.2)
+                self.assertEqual(saved.read_bytes(),
+                                 cli(f"--format={name}", "--abbreviations", CUSTOM_LIST.name,
+                                     case.name, cwd=folder))
+
+
+class Statistics(unittest.TestCase):
+    def test_counts_and_chart_are_the_stats_format(self):
+        open_page()
+        load_text_file(CORPUS)
+        parse_and_read()
+        driver.find_element(By.ID, "show-statistics").click()
+        told = dict(line.split(": ", 1) for line in
+                    cli("--builtin-abbreviations", "--format=stats", CORPUS).decode().splitlines())
+        shown = driver.execute_script("""
+            return [...document.querySelectorAll('#statistics-counts dd')].map(e => e.textContent);""")
+        self.assertEqual([value.replace(",", "") for value in shown],
+                         [told[key] for key in ("paragraphs", "sentences", "words", "characters",
+                                                "words_per_sentence_mean",
+                                                "words_per_sentence_median",
+                                                "words_per_sentence_longest",
+                                                "abbreviation_source", "abbreviation_entries")])
+        records = [json.loads(line) for line in cli("--builtin-abbreviations", "--format=jsonl",
+                                                     CORPUS).splitlines()]
+        lengths = {}
+        for record in records:
+            key = (record["paragraph"], record["sentence"])
+            lengths[key] = lengths.get(key, 0) + 1
+        bars = driver.execute_script("return document.querySelectorAll('#chart rect.bar').length")
+        self.assertEqual(bars, len(set(lengths.values())))
+        driver.find_element(By.CSS_SELECTOR, "#statistics form button").click()
+
+
+class LongReports(unittest.TestCase):
+    def test_only_lines_in_sight_exist_and_they_are_the_reports(self):
+        # Three copies of the corpus: over half a million lines, more than a browser lays out
+        # at their full height, so the scroll range is mapped onto the lines.
+        book = WORK / "book.txt"
+        book.write_bytes(CORPUS.read_bytes() * 3)
+        expected = cli("--color=never", "--builtin-abbreviations", book).decode().split("\n")[:-1]
+        open_page()
+        load_text_file(book)
+        parse_and_read()
+        view = driver.find_element(By.ID, "report-view")
+        for fraction in (0.0, 0.37, 0.5, 0.999, 1.0):
+            with self.subTest(fraction=fraction):
+                driver.execute_script("""
+                    const view = arguments[0];
+                    view.scrollTop = (view.scrollHeight - view.clientHeight) * arguments[1];""",
+                    view, fraction)
+                time.sleep(0.15)
+                lines = page_lines()
+                self.assertLessEqual(len(lines), 300)
+                first = lines[0][0]
+                self.assertEqual([line[0] for line in lines], list(range(first, first + len(lines))))
+                self.assertEqual([line[1] for line in lines], expected[first:first + len(lines)])
+                # The lines in sight are among them, where the view shows them.
+                shown = driver.execute_script("""
+                    const view = arguments[0].getBoundingClientRect();
+                    const at = document.elementFromPoint(view.left + 20, view.top + view.height / 2);
+                    return at && at.closest('[data-line]') ? Number(at.closest('[data-line]').dataset.line) : -1;""",
+                    view)
+                self.assertGreaterEqual(shown, first)
+                if fraction == 1.0:
+                    self.assertEqual(lines[-1][0], len(expected) - 1)
+
+    def test_find_walks_the_matches_of_the_whole_report(self):
+        open_page()
+        load_text_file(CORPUS)
+        lines = [line[1] for line in parse_and_read()]
+        report = cli("--color=never", "--builtin-abbreviations", CORPUS).decode().split("\n")[:-1]
+        matching = [n for n, line in enumerate(report) if "freedom" in line.lower()]
+        find = driver.find_element(By.ID, "find")
+        find.send_keys("FREEDOM")
+        WebDriverWait(driver, 5).until(
+            lambda d: d.find_element(By.ID, "report-view").get_attribute("aria-activedescendant")
+            == f"line-{matching[0]}")
+        for expected in matching[1:4]:
+            find.send_keys(Keys.ENTER)
+            self.assertEqual(driver.find_element(By.ID, "report-view")
+                             .get_attribute("aria-activedescendant"), f"line-{expected}")
+        current = driver.find_elements(By.CSS_SELECTOR, "#report mark.current")
+        self.assertEqual([mark.text.lower() for mark in current], ["freedom"])
+        find.send_keys(Keys.SHIFT, Keys.ENTER)
+        self.assertEqual(driver.find_element(By.ID, "report-view")
+                         .get_attribute("aria-activedescendant"), f"line-{matching[2]}")
+        driver.find_element(By.ID, "match-case").click()
+        WebDriverWait(driver, 5).until(
+            lambda d: "not in the report" in d.find_element(By.ID, "status").text)
+        self.assertTrue(lines)
+
+
+class Refusals(unittest.TestCase):
+    def test_a_text_beyond_the_input_is_refused(self):
+        huge = WORK / "huge.txt"
+        with huge.open("wb") as f:
+            f.truncate(70 * 1024 * 1024)
+        open_page()
+        driver.find_element(By.ID, "text-file").send_keys(str(huge))
+        WebDriverWait(driver, 5).until(
+            lambda d: d.find_element(By.ID, "message").text == "Text exceeds memo capacity")
+        self.assertEqual(driver.find_element(By.ID, "input-label").text, "Sample input text")
+
+
+class LooksAndAccess(unittest.TestCase):
+    def contrast_failures(self):
+        """Every visible text whose colour reaches less than 4.5:1 on its background."""
+        return driver.execute_script("""
+            const luminance = (rgb) => {
+                const [r, g, b] = rgb.match(/[\\d.]+/g).slice(0, 3).map(Number).map(c => {
+                    c /= 255;
+                    return c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+                });
+                return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            };
+            const background = (element) => {
+                for (let e = element; e; e = e.parentElement) {
+                    const colour = getComputedStyle(e).backgroundColor;
+                    if (!/rgba\\(.*, 0\\)$/.test(colour) && colour !== 'transparent') return colour;
+                }
+                return 'rgb(255, 255, 255)';
+            };
+            const failures = [];
+            const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+                const element = node.parentElement;
+                if (!node.textContent.trim() || !element.checkVisibility()) continue;
+                const fore = getComputedStyle(element).color, back = background(element);
+                const [a, b] = [luminance(fore), luminance(back)];
+                const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+                if (ratio < 4.5) failures.push([node.textContent.slice(0, 20), fore, back, ratio.toFixed(2)]);
+            }
+            return failures;""")
+
+    def test_light_and_dark_reach_the_contrast_and_are_pictured(self):
+        open_page()
+        parse_and_read()
+        driver.find_element(By.ID, "line-4").click()
+        try:
+            # In the light scheme only the design's red on white stays below 4.5:1 (4.0:1).
+            failures = self.contrast_failures()
+            self.assertTrue(failures)
+            self.assertEqual({(fore, back) for _, fore, back, _ in failures},
+                             {(RED, "rgb(255, 255, 255)")})
+            driver.save_screenshot(str(WORK / "page-light.png"))
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+            self.assertEqual(self.contrast_failures(), [])
+            driver.save_screenshot(str(WORK / "page-dark.png"))
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_every_control_is_named_and_reached_by_tab(self):
+        open_page()
+        parse_and_read()
+        unnamed = driver.execute_script("""
+            return [...document.querySelectorAll('button, input, select, textarea, [tabindex]')]
+                .filter(e => e.type !== 'file' && !e.closest('dialog'))
+                .filter(e => !(e.getAttribute('aria-label') || e.labels && e.labels.length ||
+                               e.getAttribute('aria-labelledby') || e.textContent.trim()))
+                .map(e => e.outerHTML.slice(0, 60));""")
+        self.assertEqual(unnamed, [])
+        reached = set()
+        driver.execute_script("document.activeElement.blur()")
+        for _ in range(30):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            reached.add(driver.switch_to.active_element.get_attribute("id"))
+        self.assertLessEqual({"input", "parse", "load", "load-abbreviations", "report-view",
+                              "find", "find-next", "match-case", "save-format", "save",
+                              "show-statistics", "show-abbreviations", "copy-link", "live",
+                              "credit"}, reached)
+
+    def test_opens_from_its_folder_on_disk(self):
+        driver.get("about:blank")
+        driver.get((PAGE / "index.html").as_uri())
+        WebDriverWait(driver, 20).until(
+            lambda d: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+        sample = input_as_file("sample-on-disk.txt")
+        self.assertEqual([line[1] for line in parse_and_read()],
+                         [line[0] for line in cli_lines("--builtin-abbreviations", sample)])
+
+
+if __name__ == "__main__":
+    unittest.main()
