@@ -409,6 +409,31 @@ TEST_F(FrameTest, StatusBarTellsWhereANulEndedTheLoadedText) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// clausemill run on platform without a display, where any attempt at a window fails at once.
+struct ProgramRun {
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QByteArray out, err;
+};
+
+ProgramRun runWithoutDisplay(const QStringList& arguments, const QByteArray& platform) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CLAUSEMILL_EXE), arguments);
+    ProgramRun run;
+    run.finished = program.waitForFinished(30000);
+    run.status = program.exitStatus();
+    run.code = program.exitCode();
+    run.out = program.readAllStandardOutput();
+    run.err = program.readAllStandardError();
+    return run;
+}
+
 // --help and --version answer in the terminal without a display; a bad argument is refused.
 TEST_F(FrameTest, ProgramAnswersHelpAndVersionWithoutAWindow) {
     struct Row {
@@ -431,20 +456,13 @@ TEST_F(FrameTest, ProgramAnswersHelpAndVersionWithoutAWindow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Without a display any attempt at a window fails at once.
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(row.platform));
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(CLAUSEMILL_EXE), row.arguments);
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), row.exitCode);
-        EXPECT_EQ(program.readAllStandardOutput(), row.out);
+        const ProgramRun run = runWithoutDisplay(row.arguments, row.platform);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.code, row.exitCode);
+        EXPECT_EQ(run.out, row.out);
         // Qt may warn first (of a missing XDG_RUNTIME_DIR, say).
-        EXPECT_TRUE(program.readAllStandardError().contains(row.err));
+        EXPECT_TRUE(run.err.contains(row.err));
     }
 }
 
@@ -464,18 +482,12 @@ TEST_F(FrameTest, ABadArgumentWithoutADisplayIsAUsageError) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(CLAUSEMILL_EXE), row.arguments);
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 2);
-        EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
-        EXPECT_EQ(program.readAllStandardError(), row.err + "Try 'clausemill --help'.\n");
+        const ProgramRun run = runWithoutDisplay(row.arguments, "xcb");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, QByteArray());
+        EXPECT_EQ(run.err, row.err + "Try 'clausemill --help'.\n");
     }
 }
 

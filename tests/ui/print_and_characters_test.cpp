@@ -46,22 +46,10 @@ int pdfPages(const QString& path) {
     return static_cast<int>(QString::fromLatin1(pdf).count(page));
 }
 
-std::string sentences(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "Sentence " + std::to_string(i) + " is here.\r\n";
-    return text;
-}
+using uitest::Sentences;
 
-class PrintTest : public FrameTest {
+class PrintTest : public uitest::ShownFrameTest {
 protected:
-    void SetUp() override {
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    }
-    void parse(const std::string& text) {
-        SetMemoText(*frame.Form1->Memo1, text);
-        frame.Form1->ParseBtnClick();
-    }
     void saveTo(const QString& file) {
         frame.setSavePrompt([file](const QString&, const QStringList&) {
             return std::optional<MainFrame::SaveChoice>({file, 0});
@@ -72,12 +60,10 @@ protected:
         printer.setOutputFormat(QPrinter::PdfFormat);
         return ReportPrinter(frame.Form1->OutText->pane(), {}).pageCount(printer);
     }
-
-    MainFrame frame;
 };
 
 TEST_F(PrintTest, ExportAsPdfWritesTheReportPageByPage) {
-    parse(sentences(200));  // 200 sentences of four words: 1002 report lines, in columns
+    parse(Sentences(200));  // 200 sentences of four words: 1002 report lines, in columns
     const int pages = expectedPages();
     ASSERT_GT(pages, 3);
     const QString file = path("report");
@@ -127,7 +113,7 @@ TEST_F(PrintTest, PrintGoesToThePrinterTheDialogChose) {
 
 // Cancel in the progress dialog stops at the next page and leaves no half-made file.
 TEST_F(PrintTest, CancellingTheProgressDialogStopsAndLeavesNoFile) {
-    parse(sentences(3000));
+    parse(Sentences(3000));
     const QString file = path("stopped.pdf");
     saveTo(file);
     int cancelledAt = 0;

@@ -35,25 +35,12 @@
 namespace clausemill {
 namespace {
 
-using uitest::FrameTest;
 using uitest::ReadAll;
 
-std::string sentences(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "Sentence " + std::to_string(i) + " is here.\r\n";
-    return text;
-}
+using uitest::Sentences;
 
-class SaveSafetyTest : public FrameTest {
+class SaveSafetyTest : public uitest::ShownFrameTest {
 protected:
-    void SetUp() override {
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    }
-    void parse(const std::string& text) {
-        SetMemoText(*frame.Form1->Memo1, text);
-        frame.Form1->ParseBtnClick();
-    }
     void saveTo(const QString& file, int filter = 1) {
         frame.setSavePrompt([this, file, filter](const QString&, const QStringList&) {
             ++savePrompts;
@@ -70,7 +57,6 @@ protected:
         return ::lstat(QFile::encodeName(file).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
     }
 
-    MainFrame frame;
     int savePrompts = 0;
 };
 
@@ -158,7 +144,7 @@ TEST_F(SaveSafetyTest, TheStatusBarTellsWhereASaveWentOrThatItWasCancelled) {
     EXPECT_EQ(frame.statusMessage(),
               QStringLiteral("Exported the report to %1").arg(QDir::toNativeSeparators(path("report.pdf"))));
 
-    parse(sentences(3000));
+    parse(Sentences(3000));
     saveTo(path("stopped.pdf"));
     QString title, label;
     QTimer watch;
@@ -183,7 +169,7 @@ TEST_F(SaveSafetyTest, TheStatusBarTellsWhereASaveWentOrThatItWasCancelled) {
 // A disk that fills up during a save or an export: the box gives the system's reason, and
 // neither the file nor a temporary one is left.
 TEST_F(SaveSafetyTest, AFullDiskIsToldWithTheSystemsReasonAndLeavesNoFile) {
-    parse(sentences(3000));  // a report of about 300 KB, a PDF of more than 64 KiB
+    parse(Sentences(3000));  // a report of about 300 KB, a PDF of more than 64 KiB
     const uitest::FullDisk disk;
     struct Row {
         const char* command;
