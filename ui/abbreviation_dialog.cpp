@@ -269,8 +269,21 @@ void AbbreviationDialog::showEntry(const std::string& entry) {
     list_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
+// How many rows of each entry are (or are not) chosen; the keys are the model's own strings,
+// kept until the model next changes.
+std::unordered_map<std::string_view, std::size_t> AbbreviationDialog::countRows(
+    const std::vector<bool>& chosen, bool which) const {
+    std::unordered_map<std::string_view, std::size_t> counts;
+    counts.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), which)));
+    for (std::size_t row = 0; row < chosen.size(); ++row) {
+        if (chosen[row] == which) ++counts[model_->entryAt(static_cast<int>(row))];
+    }
+    return counts;
+}
+
 // Removes the selected entries; of entries that are equal, the first appended goes first. One
-// pass over the lines, whatever the selection: a million rows go in well under a second.
+// pass over the lines, whatever the selection, counting whichever rows are fewer, those that go
+// or those that stay: a million rows go in well under a second.
 void AbbreviationDialog::removeSelected() {
     const QItemSelection selection = list_->selectionModel()->selection();
     if (selection.isEmpty()) return;
@@ -281,23 +294,33 @@ void AbbreviationDialog::removeSelected() {
             chosen[static_cast<std::size_t>(row)] = true;
         }
     }
-    if (std::find(chosen.begin(), chosen.end(), false) == chosen.end() &&
-        chosen.size() == lines_.size()) {
+    const auto going = static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true));
+    const bool allShown = chosen.size() == lines_.size();  // no search hides a row
+    if (allShown && going == lines_.size()) {
         lines_.clear();  // Ctrl+A on the whole list
-    } else {
-        // How many of each entry go; the keys are the model's own strings, kept until
-        // linesChanged.
-        std::unordered_map<std::string_view, std::size_t> going;
-        going.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true)));
-        for (std::size_t row = 0; row < chosen.size(); ++row) {
-            if (chosen[row]) ++going[model_->entryAt(static_cast<int>(row))];
-        }
-        std::erase_if(lines_, [&going](const std::string& line) {
-            const auto it = going.find(line);
-            if (it == going.end() || it->second == 0) return false;
+    } else if (!allShown || going <= lines_.size() / 2) {
+        // How many of each chosen entry go, the first appended first.
+        std::unordered_map<std::string_view, std::size_t> leaving = countRows(chosen, true);
+        std::erase_if(lines_, [&leaving](const std::string& line) {
+            const auto it = leaving.find(line);
+            if (it == leaving.end() || it->second == 0) return false;
             --it->second;
             return true;
         });
+    } else {
+        // Most rows go, and all are shown: count the ones that stay, the last appended of each
+        // entry.
+        std::unordered_map<std::string_view, std::size_t> staying = countRows(chosen, false);
+        std::vector<std::string> kept;
+        kept.reserve(lines_.size() - going);
+        for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
+            const auto it = staying.find(*line);
+            if (it == staying.end() || it->second == 0) continue;
+            --it->second;
+            kept.push_back(std::move(*line));
+        }
+        lines_.assign(std::make_move_iterator(kept.rbegin()),
+                      std::make_move_iterator(kept.rend()));
     }
     linesChanged();
     notice_->clear();
@@ -329,7 +352,8 @@ bool AbbreviationDialog::eventFilter(QObject* watched, QEvent* event) {
 
 // Esc, or the window's close button, with edits neither used nor saved asks what to do.
 void AbbreviationDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && hasUnsavedEdits()) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        hasUnsavedEdits()) {
         event->accept();
         leaveWithEdits();
         return;

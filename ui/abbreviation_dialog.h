@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/abbreviations_in_use.h"
@@ -74,6 +76,8 @@ protected:
 private:
     void linesChanged();
     void showEntry(const std::string& entry);
+    std::unordered_map<std::string_view, std::size_t> countRows(const std::vector<bool>& chosen,
+                                                                bool which) const;
     void leaveWithEdits();
     void describeSource();
 

@@ -187,6 +187,14 @@ TEST_F(AbbreviationDialogTest, RemovingTakesTheFirstAppendedOfEqualEntries) {
         dialog.removeSelected();
         EXPECT_EQ(dialog.lines(), expected);
     }
+    // With a search, the rows it hides stay, however many of the shown ones go.
+    AbbreviationsInUse inUse;
+    inUse.Assign(lines);
+    AbbreviationDialog dialog(inUse);
+    dialog.filterEdit()->setText(QStringLiteral("b"));
+    dialog.listView()->selectAll();
+    dialog.removeSelected();
+    EXPECT_EQ(dialog.lines(), (std::vector<std::string>{"A.", "c.", "a.", "C."}));
 }
 
 // A new entry is selected and scrolled into sight, the search cleared if it would hide it.
