@@ -168,6 +168,27 @@ bool UseColor(ColorMode mode, bool outputIsTerminal, const char* noColor, const 
     return outputIsTerminal && !noColorSet && !dumbTerminal;
 }
 
+namespace {
+
+/// The formats' lines of --help: each name and its help, from the table of formats.
+std::string formatHelp() {
+    constexpr std::size_t kNameColumn = 26;
+    constexpr std::size_t kHelpColumn = 37;
+    std::string lines;
+    for (const OutputFormatInfo& info : OutputFormats) {
+        lines.append(kNameColumn, ' ').append(info.name);
+        lines.append(kHelpColumn - kNameColumn - info.name.size(), ' ');
+        for (const char c : info.help) {
+            lines.push_back(c);
+            if (c == '\n') lines.append(kHelpColumn, ' ');
+        }
+        lines.push_back('\n');
+    }
+    return lines;
+}
+
+}  // namespace
+
 std::string HelpText() {
     return R"(Usage: clausemill-report [--abbreviations FILE] [--color=WHEN] [FILE|-]
        clausemill-report [--format=FORMAT] [OPTION]... [FILE|-]
@@ -184,15 +205,7 @@ give the same parse as data, as sentences, as a document or as figures.
                         - reads standard input; without FILE, standard input when it is not
                         a terminal, else the sample text
   --format=FORMAT       what to write (also --format FORMAT):
-                          report     the report (the default)
-                          jsonl      one JSON object per word: paragraph, sentence, word,
-                                     delimiters, start, end, eos, eop
-                          tsv        the same fields as tab-separated values, with a header
-                          sentences  one line per sentence
-                          html       the report as an HTML page, as the window shows it
-                          rtf        the report as an RTF document for word processors
-                          stats      key: value lines: counts, words per sentence, the list
-                        start, end: code points of the input as decoded, end exclusive
+)" + formatHelp() + R"(                        start, end: code points of the input as decoded, end exclusive
   --abbreviations FILE  the abbreviation list, one entry per line; without it, Abbrev1.txt in
                         the working directory when there is one, else the 27 built-in entries
   --builtin-abbreviations  the 27 built-in entries, even when there is an Abbrev1.txt

@@ -183,7 +183,7 @@ int writeReport(const CommandLine& command) {
                           [&] { return readAbbreviations(command); });
     Input input = openInput(command);
     RenderOptions options;
-    options.color = command.format == OutputFormat::Report &&
+    options.color = InfoOf(command.format).usesColor &&
                     UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
                              std::getenv("NO_COLOR"), std::getenv("TERM"));
     options.title = input.name;

@@ -17,20 +17,19 @@ enum class SaveFormat { PlainText, Html, Rtf, JsonLines };
 
 struct SaveFormatInfo {
     SaveFormat format;
-    OutputFormat rendering;
-    const char* filter;  // as the save dialog lists it
-    const char* suffix;  // added to a file name that has none
+    OutputFormat rendering;  // its file type in the table of formats is the dialog's filter
 };
 
 /// In the order the save dialog lists them; the plain text is the `report` format without
 /// colour.
 inline constexpr std::array<SaveFormatInfo, 4> SaveFormats = {{
-    {SaveFormat::PlainText, OutputFormat::Report, "Plain text (*.txt)", "txt"},
-    {SaveFormat::Html, OutputFormat::Html, "HTML (*.html *.htm)", "html"},
-    {SaveFormat::Rtf, OutputFormat::Rtf, "Rich Text Format (*.rtf)", "rtf"},
-    {SaveFormat::JsonLines, OutputFormat::JsonLines, "JSON Lines (*.jsonl)", "jsonl"},
+    {SaveFormat::PlainText, OutputFormat::Report},
+    {SaveFormat::Html, OutputFormat::Html},
+    {SaveFormat::Rtf, OutputFormat::Rtf},
+    {SaveFormat::JsonLines, OutputFormat::JsonLines},
 }};
 
+/// The save dialog's filters: the formats' file types, "HTML (*.html *.htm)".
 QStringList SaveFilters();
 
 /// The format a file name asks for by its suffix (case ignored), if it has a known one.
