@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,10 +20,12 @@
 class QAction;
 class QFileDialog;
 class QLabel;
+class QPagedPaintDevice;
 class QPrinter;
 
 namespace clausemill {
 
+class ElidedLabel;
 class TForm1;
 
 class MainFrame : public QMainWindow {
@@ -54,11 +57,17 @@ public:
     using GoldPrompt = std::function<std::optional<QString>(const QString& title)>;
     void setGoldPrompt(GoldPrompt prompt);
 
-    /// The status bar's three parts: the input's name, the last parse, and the warning
-    /// that the report is out of date (empty while it is current).
+    /// The status bar's parts: the input's name, where a NUL ended the loaded text (empty
+    /// unless one did), the last parse, and the warning that the report is out of date (empty
+    /// while it is current).
     QString inputStatus() const;
+    QString textEndStatus() const;
     QString parseStatus() const;
     QString staleStatus() const;
+
+    /// What the status bar tells for a while after a command: where a save or export went,
+    /// that one was cancelled; empty when it tells nothing.
+    QString statusMessage() const;
 
     /// Every command of the menus, by its object name ("saveReport", "find", ...).
     QAction* action(const QString& name) const;
@@ -73,6 +82,7 @@ public slots:
     void find();
     void findNext();
     void findPrevious();
+    void parseAsYouTypeToggled();
     void showStatistics();
     void showAbbreviationList();
     void compareWithGold();
@@ -92,16 +102,20 @@ private:
     void updateCommands();
     void updateStatus();
     void setFindBarShown(bool shown);
+    void parseWhileTyping();
     FindBar::Pane activePane() const;
-    bool printTo(QPrinter& printer);
+    bool printTo(QPagedPaintDevice& device, bool exporting);
+    bool reportUpToDate(const QString& parseFirst, const QString& asItStands);
+    void tell(const QString& message);
     std::optional<SaveChoice> askWhereToSave(const QString& title, const QStringList& filters);
 
     QAction* newAction(const char* name, const QString& text, const QKeySequence& keys,
                        void (MainFrame::*slot)());
 
     FindBar* findBar_ = nullptr;
-    QLabel* inputLabel_ = nullptr;
-    QLabel* parseLabel_ = nullptr;
+    ElidedLabel* inputLabel_ = nullptr;
+    ElidedLabel* textEndLabel_ = nullptr;
+    ElidedLabel* parseLabel_ = nullptr;
     QLabel* staleLabel_ = nullptr;
     SavePrompt savePrompt_;
     PrintPrompt printPrompt_;
@@ -111,6 +125,7 @@ private:
     std::optional<ReportCounts> countsBefore_;
     std::shared_ptr<const ParsedReport> parseWithSuggestions_;
     std::unique_ptr<QPrinter> printer_;
+    QTimer typingPause_;  // parse as you type: runs out once the typing has paused
     std::map<QString, QFileDialog*> saveDialogs_;
     QList<QAction*> actions_;
     QWidget* lastPane_ = nullptr;  // the pane that had the focus last: Copy and Find act there

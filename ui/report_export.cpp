@@ -3,11 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
-#include <stdexcept>
 
 #include "ui/parsed_report.h"
+#include "ui/whole_file.h"
 
 namespace clausemill {
 
@@ -18,11 +17,6 @@ const SaveFormatInfo& infoOf(SaveFormat format) {
         if (info.format == format) return info;
     }
     return SaveFormats.front();
-}
-
-[[noreturn]] void cannotWrite(const QString& path, const QString& reason) {
-    throw std::runtime_error(
-        QStringLiteral("Cannot write file %1: %2").arg(path, reason).toStdString());
 }
 
 QString filterOf(const SaveFormatInfo& info) {
@@ -83,16 +77,10 @@ RenderOptions RenderOptionsOf(const ParsedReport& parse) {
 void SaveReport(const ParsedReport& parse, SaveFormat format, const QString& path) {
     const std::unique_ptr<Rendering> rendering =
         MakeRendering(infoOf(format).rendering, RenderOptionsOf(parse));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) cannotWrite(path, file.errorString());
+    WholeFile file(path);
     RenderText(parse.text, *parse.abbreviations, *rendering, parse.widenedBreaks,
-               [&](std::string_view piece) {
-                   const auto size = static_cast<qint64>(piece.size());
-                   if (file.write(piece.data(), size) != size) {
-                       cannotWrite(path, file.errorString());
-                   }
-               });
-    if (!file.commit()) cannotWrite(path, file.errorString());
+               [&](std::string_view piece) { file.write(piece); });
+    file.commit();
 }
 
 }  // namespace clausemill

@@ -42,8 +42,8 @@ std::pair<QString, SaveFormat> ResolveSaveName(const QString& path, int filterIn
 /// The options the command line gives a rendering for the same input and list.
 RenderOptions RenderOptionsOf(const ParsedReport& parse);
 
-/// Writes parse's rendering in format to path, whole or not at all (through a temporary file
-/// that replaces path at the end). Throws std::runtime_error "Cannot write file PATH: reason".
+/// Writes parse's rendering in format to path, whole or not at all (see WholeFile). Throws
+/// ExplainedError "Cannot write file PATH: reason".
 void SaveReport(const ParsedReport& parse, SaveFormat format, const QString& path);
 
 }  // namespace clausemill
