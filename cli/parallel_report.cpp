@@ -16,10 +16,10 @@
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_stream.h"
-#include "report/machine_hints.h"
 #include "report/piece_cuts.h"
 #include "report/record_scanner.h"
 #include "report/report_text.h"
+#include "report/text_pieces.h"
 
 namespace clausemill {
 
@@ -348,7 +348,7 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
                          Rendering& rendering, const OutputSink& sink,
                          const ParallelReportOptions& options) {
     unsigned threads = options.threads;
-    if (threads == 0) threads = std::clamp(UsableCores(), 1u, 8u);
+    if (threads == 0) threads = DefaultThreads();
     const auto starts = std::make_shared<const AbbreviationStarts>(abbreviations);
     ParseSummary summary;
     std::string out;

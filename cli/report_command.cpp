@@ -17,6 +17,7 @@
 
 #include "cli/command_line.h"
 #include "cli/parallel_report.h"
+#include "cli/tuning_command.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "parsing/text_stream.h"
@@ -105,6 +106,7 @@ struct Input {
     std::unique_ptr<TextStream> stream;  // none for the sample
     std::unique_ptr<OpenFile> file;      // a stream's descriptor, when the stream does not own it
     std::string name;                    // names the input in titles and errors
+    std::size_t bytes = 0;               // a regular file's size, else 0
 };
 
 /// A file, a FIFO, a device or /dev/stdin: anything that reads as a stream but a directory.
@@ -119,6 +121,7 @@ Input openInputFile(const std::string& path) {
     if (S_ISDIR(status.st_mode)) throw cannotOpen(path, EISDIR);
     const std::string failure = "Cannot open file " + DisplayText(path);
     if (S_ISREG(status.st_mode)) {
+        input.bytes = static_cast<std::size_t>(status.st_size);
         input.stream = TextStream::OpenRegularFile(file->release(), failure);
     } else {
         input.stream = TextStream::OpenDescriptor(file->fd(), failure);
@@ -132,9 +135,9 @@ Input openInput(const CommandLine& command) {
                                                  : ::isatty(STDIN_FILENO) != 1;
     if (standardInput) {
         return {TextStream::OpenDescriptor(STDIN_FILENO, "Cannot read standard input"), nullptr,
-                "standard input"};
+                "standard input", 0};
     }
-    if (!command.inputFile) return {nullptr, nullptr, "sample text"};
+    if (!command.inputFile) return {nullptr, nullptr, "sample text", 0};
     return openInputFile(*command.inputFile);
 }
 
@@ -180,7 +183,7 @@ int writeReport(const CommandLine& command) {
                           [&] { return readAbbreviations(command); });
     Input input = openInput(command);
     RenderOptions options;
-    options.color = command.format == OutputFormat::Report &&
+    options.color = InfoOf(command.format).usesColor &&
                     UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
                              std::getenv("NO_COLOR"), std::getenv("TERM"));
     options.title = input.name;
@@ -209,6 +212,45 @@ int writeReport(const CommandLine& command) {
     return ExitSuccess;
 }
 
+/// The text of an input read to its end; the sample text as it is.
+WholeText readWhole(Input& input) {
+    return withMemoryMessage("Not enough memory to read the text", [&] {
+        if (!input.stream) return WholeText{std::string(SampleText()), {}};
+        return ReadWholeText(*input.stream, input.bytes);
+    });
+}
+
+/// --suggest-abbreviations and --compare: over the whole text, read as the report reads it.
+int writeTuning(const CommandLine& command) {
+    const AbbreviationsInUse abbreviations =
+        withMemoryMessage("Not enough memory to load the abbreviation list",
+                          [&] { return readAbbreviations(command); });
+    Input input = openInput(command);
+    if (command.action == CommandLine::Action::SuggestAbbreviations) {
+        writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to make the suggestions", [&] {
+                     return input.stream ? SuggestionsOutput(*input.stream, input.bytes,
+                                                             abbreviations.list, command.minCount)
+                                         : SuggestionsOutput(SampleText(), abbreviations.list,
+                                                             command.minCount);
+                 }));
+        return ExitSuccess;
+    }
+    Input gold = *command.goldFile == "-"
+                     ? Input{TextStream::OpenDescriptor(STDIN_FILENO, "Cannot read standard input"),
+                             nullptr, "standard input", 0}
+                     : openInputFile(*command.goldFile);
+    writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to compare", [&] {
+                 if (input.stream) {
+                     return ComparisonOutput({*input.stream, input.bytes, input.name},
+                                             {*gold.stream, gold.bytes, gold.name},
+                                             abbreviations.list);
+                 }
+                 return ComparisonOutput(readWhole(input), readWhole(gold).text,
+                                         abbreviations.list, input.name, gold.name);
+             }));
+    return ExitSuccess;
+}
+
 }  // namespace
 
 int RunReportCommand(const std::vector<std::string_view>& arguments) {
@@ -232,6 +274,9 @@ int RunReportCommand(const std::vector<std::string_view>& arguments) {
                 return listAbbreviations(command);
             case CommandLine::Action::Report:
                 return writeReport(command);
+            case CommandLine::Action::SuggestAbbreviations:
+            case CommandLine::Action::Compare:
+                return writeTuning(command);
         }
     } catch (const FileOpenError& error) {
         // "Cannot open file PATH", and why when the system's error does not say it.

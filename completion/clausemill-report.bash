@@ -1,5 +1,5 @@
 # bash completion for clausemill-report: its options, the values of --format and --color, and
-# files.
+# files (for FILE, --abbreviations and --compare).
 # Installed as share/bash-completion/completions/clausemill-report; needs nothing but bash.
 # The lists below must match clausemill-report --help (a test holds them against it).
 
@@ -8,6 +8,7 @@ _clausemill_report()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
     local options=$'--format=\n--abbreviations\n--builtin-abbreviations\n--list-abbreviations'
+    options+=$'\n--suggest-abbreviations\n--min-count\n--compare'
     options+=$'\n--color=\n--help\n-h\n--version\n--\n-'
     local formats='report jsonl tsv sentences html rtf stats'
     local colors='auto always never'
@@ -33,7 +34,8 @@ _clausemill_report()
         option=${cur%%=*}
         prefix="$option="
         cur=${cur#*=}
-    elif [[ $prev == --abbreviations || $prev == --format ]]; then
+    elif [[ $prev == --abbreviations || $prev == --format || $prev == --compare ||
+            $prev == --min-count ]]; then
         # The options that also take their value as the next word.
         option=$prev
     fi
@@ -46,9 +48,13 @@ _clausemill_report()
         --color)
             COMPREPLY=($(compgen -W "${colors// /$'\n'}" -- "$cur"))
             ;;
-        --abbreviations)
+        --abbreviations | --compare)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
+            ;;
+        --min-count)
+            # A number: nothing to offer.
+            COMPREPLY=()
             ;;
         *)
             if [[ $cur == -* ]]; then

@@ -329,6 +329,7 @@ std::size_t appendFromFile(std::ifstream& file, std::string& bytes, std::size_t 
 struct TextBytes {
     std::string bytes;
     bool whole = true;  // false: the text goes on past the limit
+    std::optional<NulCut> cut;  // where a NUL ended the text before the file's end
 };
 
 // Reads the file's bytes up to its text's end (see findTextEnd), its own end, or limit bytes,
@@ -374,6 +375,7 @@ TextBytes readTextBytes(const std::filesystem::path& path, std::size_t limit) {
         const std::size_t end = findTextEnd(bytes, searched);
         if (end != std::string_view::npos) {
             bytes.resize(end);
+            text.cut = NulCut{end, size};
             return text;
         }
         searched = bytes.size();
@@ -453,12 +455,19 @@ std::string ReadInputTextFile(const std::filesystem::path& path) {
 
 std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
                                              std::size_t capacity) {
+    std::optional<NulCut> cut;
+    return ReadInputTextFile(path, capacity, cut);
+}
+
+std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
+                                             std::size_t capacity, std::optional<NulCut>& cut) {
     // Every byte before the text's end decodes to at least one byte (every UTF-16 unit too),
     // and line breaks only grow: 2 x capacity + 4 bytes that do not reach the text's end make
     // more than capacity bytes of text, whatever the encoding.
     const std::size_t limit = capacity > (SIZE_MAX - 4) / 2 ? SIZE_MAX : 2 * capacity + 4;
     TextBytes bytes = readTextBytes(path, limit);
     if (!bytes.whole) return std::nullopt;
+    cut = bytes.cut;
     std::string text = withCrLfBreaks(decodeOwnedBytes(std::move(bytes.bytes)));
     if (text.size() > capacity) return std::nullopt;
     return text;

@@ -6,11 +6,14 @@
 #include <pybind11/pybind11.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "parsing/text_file.h"
+#include "python/abbreviation_lists.h"
 #include "python/module_parts.h"
 #include "python/text_argument.h"
+#include "python/tuning_module.h"
 
 namespace py = pybind11;
 
@@ -40,6 +43,10 @@ PYBIND11_MODULE(_clausemill, module) {
     python::AddWordColumns(module);
     python::AddTextCalls(module);
     python::AddPipe(module);
+    AddTuningCalls(module, [](const py::handle& value) {
+        const std::shared_ptr<python::Abbreviations> list = python::abbreviationsOf(value);
+        return std::shared_ptr<const AbbreviationList>(list, &list->sorted);
+    });
 
     // For the module's tests only: small windows and pieces make every case cross their bounds.
     module.def("_set_walk_sizes",

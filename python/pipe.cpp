@@ -23,7 +23,7 @@
 #include "python/signal_watch.h"
 #include "python/text_argument.h"
 #include "python/text_work.h"
-#include "report/machine_hints.h"
+#include "report/text_pieces.h"
 
 namespace clausemill::python {
 
@@ -51,7 +51,7 @@ public:
             throw py::type_error("texts must be an iterable of texts, not one text");
         }
         if (threads.is_none()) {
-            threads_ = UsableCores();
+            threads_ = DefaultThreads();
         } else {
             if (PyIndex_Check(threads.ptr()) == 0) throw py::type_error("threads must be an int or None");
             const auto count = threads.cast<long long>();

@@ -225,6 +225,16 @@ void AddTextCalls(py::module_& module) {
         return RunWork(work, text, list);
     });
     module.def("decode", &decode);
+    // The str a text stands for (the str itself, bytes decoded, a file read), for the calls
+    // that take the text's UTF-8 whole.
+    module.def("_text", [](const py::object& text) {
+        TextArgument argument(text);
+        {
+            const py::gil_scoped_release unlocked;
+            argument.Open();
+        }
+        return argument.Source();
+    });
 }
 
 }  // namespace clausemill::python

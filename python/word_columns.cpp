@@ -27,7 +27,7 @@
 #include "python/signal_watch.h"
 #include "python/text_argument.h"
 #include "python/text_work.h"
-#include "report/machine_hints.h"
+#include "report/text_pieces.h"
 
 namespace clausemill::python {
 
@@ -475,7 +475,7 @@ void AddWordColumns(py::module_& module) {
                    (self.isFlags() ? " bool>" : " int64>");
         });
     module.def("_scan_columns", [](const py::object& text, const py::object& abbreviations) {
-        ColumnsWork work(UsableCores());
+        ColumnsWork work(DefaultThreads());
         return RunWork(work, text, abbreviationsOf(abbreviations));
     });
     module.def("_slices", &slices);

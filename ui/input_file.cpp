@@ -1,13 +1,12 @@
 #include "ui/input_file.h"
 
-#include "parsing/text_file.h"
-
 namespace clausemill {
 
 std::optional<InputFile> ReadInputFile(const std::filesystem::path& path, std::size_t capacity) {
-    std::optional<std::string> text = ReadInputTextFile(path, capacity);
+    std::optional<NulCut> cut;
+    std::optional<std::string> text = ReadInputTextFile(path, capacity, cut);
     if (!text) return std::nullopt;
-    InputFile file{std::move(*text), {}};
+    InputFile file{std::move(*text), {}, cut};
     // Without a LF no break was widened.
     if (file.text.find('\n') == std::string::npos) return file;
     try {

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "parsing/text_file.h"
+
 namespace clausemill {
 
 struct InputFile {
     std::string text;  // UTF-8, CR LF line breaks
     std::vector<std::int64_t> widenedBreaks;  // see WidenedLineBreaks
+    std::optional<NulCut> cut;  // where a NUL ended the text before the file's end
 };
 
 /// ReadInputTextFile(path, capacity), and the widened breaks from a second decoding of the

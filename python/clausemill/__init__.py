@@ -30,14 +30,36 @@ holds a piece of it, never a copy of the whole str.
 
 import collections.abc
 import itertools
+import os
+from collections import namedtuple
 
 from clausemill import _clausemill
 from clausemill._clausemill import (DEFAULT_ABBREVIATIONS, SAMPLE_TEXT, AbbreviationList, Column,
                                     FileOpenError, Word, __version__)
 
 __all__ = ["scan", "iter_scan", "scan_columns", "sentences", "sentence_spans", "pipe", "report",
-           "stats", "decode", "Word", "Columns", "Column", "AbbreviationList",
+           "stats", "decode", "suggest_abbreviations", "compare", "Word", "Columns", "Column",
+           "Suggestion", "Comparison", "EndScore", "Disagreement", "AbbreviationList",
            "DEFAULT_ABBREVIATIONS", "SAMPLE_TEXT", "FileOpenError", "__version__"]
+
+
+Suggestion = namedtuple("Suggestion", "entry score count next_lower_or_digit without_period "
+                                      "ends_removed example")
+Suggestion.__doc__ = """An entry the abbreviation list lacks for a text, with its evidence: the
+columns of clausemill-report --suggest-abbreviations."""
+
+EndScore = namedtuple("EndScore", "gold found agreed precision recall f1")
+EndScore.__doc__ = """Ends in the gold, found by the parse, agreed; and the three ratios."""
+
+Disagreement = namedtuple("Disagreement", "kind offset context")
+Disagreement.__doc__ = """A sentence end only one side has: kind "missed" (the gold has it) or
+"extra"; offset, the index in the text just after the end's last character; context, about 30
+characters each side with "\u2038" at the place."""
+
+Comparison = namedtuple("Comparison", "sentences paragraphs disagreements")
+Comparison.__doc__ = """A parse scored against a gold segmentation: sentences an EndScore,
+paragraphs an EndScore when the gold has blank lines between paragraphs (else None), and the
+disagreements about sentence ends in the text's order."""
 
 
 def scan(text, abbreviations=None):
@@ -189,6 +211,45 @@ def stats(text, abbreviations=None):
     abbreviation_entries; and sentence_lengths: {length in words: how many sentences}.
     """
     return _clausemill.stats(text, abbreviations)
+
+
+def _utf8(text):
+    """UTF-8 of a text given as str, bytes decoded as a text file is, or a path read so."""
+    return _clausemill._text(text).encode("utf-8", "surrogatepass")
+
+
+def suggest_abbreviations(text, abbreviations=None, min_count=2):
+    """The entries the abbreviation list lacks for text, best first, as Suggestion tuples.
+
+    A candidate is a word followed by a period, or a word with inner periods ("e.g"), whose
+    period the list takes as a sentence end, written as a list file holds it ("approx.",
+    "Fig."), and proposed when it occurs at least min_count times and adding it removes a
+    sentence end. The fields are the columns of clausemill-report --suggest-abbreviations:
+    score (higher: more likely an abbreviation), count, next_lower_or_digit (how often the next
+    word begins in lower case or with a digit), without_period (its letters as a word of their
+    own), ends_removed (the sentence ends of this text adding it removes) and example.
+    """
+    return [Suggestion(*row)
+            for row in _clausemill._suggest_abbreviations(_utf8(text), abbreviations, min_count)]
+
+
+def compare(text, gold_sentences, abbreviations=None):
+    """The parse of text scored against a gold segmentation, as a Comparison.
+
+    gold_sentences is the same text with one sentence a line (a blank line between paragraphs,
+    optional), as a str, bytes or a path, or an iterable of the sentences as str. Both must be the same
+    text once white space is left out, else ValueError names the first place they differ. A
+    gold end agrees with a parse end that lies after the same character, or inside the
+    delimiters after the parse's word; the end of the text ends the last sentence on both
+    sides. The figures are those of clausemill-report --compare.
+    """
+    if isinstance(gold_sentences, (str, bytes, bytearray, memoryview, os.PathLike)):
+        gold = _utf8(gold_sentences)
+    else:
+        gold = "\n".join(gold_sentences).encode("utf-8", "surrogatepass")
+    sentences, paragraphs, disagreements = _clausemill._compare(_utf8(text), gold, abbreviations)
+    return Comparison(EndScore(*sentences), EndScore(*paragraphs) if paragraphs else None,
+                      [Disagreement(*row) for row in disagreements])
 
 
 def decode(data):

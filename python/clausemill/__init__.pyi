@@ -3,7 +3,7 @@
 
 import os
 from collections.abc import Iterable, Iterator, Mapping
-from typing import ClassVar, Literal, Optional, SupportsIndex, Union, final, overload
+from typing import ClassVar, Literal, NamedTuple, Optional, SupportsIndex, Union, final, overload
 
 _Text = Union[str, bytes, bytearray, memoryview, os.PathLike[str], os.PathLike[bytes]]
 _Abbreviations = Union[None, AbbreviationList, Iterable[str]]
@@ -68,6 +68,33 @@ class Columns(Mapping[str, Union[Column, list[str]]]):
     def __iter__(self) -> Iterator[str]: ...
     def __len__(self) -> int: ...
 
+class Suggestion(NamedTuple):
+    entry: str
+    score: float
+    count: int
+    next_lower_or_digit: int
+    without_period: int
+    ends_removed: int
+    example: str
+
+class EndScore(NamedTuple):
+    gold: int
+    found: int
+    agreed: int
+    precision: float
+    recall: float
+    f1: float
+
+class Disagreement(NamedTuple):
+    kind: str
+    offset: int
+    context: str
+
+class Comparison(NamedTuple):
+    sentences: EndScore
+    paragraphs: Optional[EndScore]
+    disagreements: list[Disagreement]
+
 _Stats = dict[str, Union[int, float, Optional[str], dict[int, int]]]
 
 def scan(text: _Text, abbreviations: _Abbreviations = None) -> list[Word]: ...
@@ -95,4 +122,8 @@ def pipe(texts: Iterable[_Text], abbreviations: _Abbreviations = None, *, what: 
          threads: Optional[int] = None) -> Iterator[_Stats]: ...
 def report(text: _Text, abbreviations: _Abbreviations = None) -> str: ...
 def stats(text: _Text, abbreviations: _Abbreviations = None) -> _Stats: ...
+def suggest_abbreviations(text: _Text, abbreviations: _Abbreviations = None,
+                          min_count: int = 2) -> list[Suggestion]: ...
+def compare(text: _Text, gold_sentences: Union[_Text, Iterable[str]],
+            abbreviations: _Abbreviations = None) -> Comparison: ...
 def decode(data: Union[bytes, bytearray, memoryview]) -> str: ...
