@@ -71,7 +71,7 @@ class Columns(Mapping[str, Union[Column, list[str]]]):
 class Suggestion(NamedTuple):
     entry: str
     score: float
-    count: int
+    count: int  # type: ignore[assignment]  # the field hides tuple.count, as at run time
     next_lower_or_digit: int
     without_period: int
     ends_removed: int

@@ -144,6 +144,9 @@ class Paths(unittest.TestCase):
                     self.assertEqual(call(name, self.NamedPath(path)), expected)
             with self.subTest(case=path.name, call="iter_scan"):
                 self.assertEqual(list(clausemill.iter_scan(path)), clausemill.scan(data))
+            with self.subTest(case=path.name, call="suggest_abbreviations"):
+                self.assertEqual(clausemill.suggest_abbreviations(path, min_count=1),
+                                 clausemill.suggest_abbreviations(data, min_count=1))
         self.assertEqual(list(clausemill.pipe(sorted(CASES.glob("*.txt")), threads=2)),
                          [clausemill.sentences(p.read_bytes()) for p in sorted(CASES.glob("*.txt"))])
 
