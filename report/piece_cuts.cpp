@@ -8,8 +8,9 @@
 
 namespace clausemill {
 
-PieceCuts::PieceCuts(const AbbreviationList& abbreviations) {
+PieceCuts::PieceCuts(const AbbreviationList& abbreviations, Periods periods) {
     std::array<bool, 256> inEntry{};
+    inEntry['.'] = periods == Periods::InEveryEntry;
     for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
         for (const char c : abbreviations[k]) inEntry[static_cast<unsigned char>(c)] = true;
     }

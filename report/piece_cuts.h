@@ -18,7 +18,10 @@ class AbbreviationList;
 /// ends are those of the whole text; only the numbering restarts.
 class PieceCuts {
 public:
-    explicit PieceCuts(const AbbreviationList& abbreviations);
+    /// Periods count as bytes of an entry when they may be (the analyses that try entries
+    /// made of word bytes and periods beside the list's).
+    enum class Periods { AsTheyAre, InEveryEntry };
+    explicit PieceCuts(const AbbreviationList& abbreviations, Periods periods = Periods::AsTheyAre);
 
     /// The first cut in text at or after from, or npos when text holds none yet. searched
     /// carries a search that found none on to the next call with the same text grown longer,
