@@ -27,21 +27,29 @@ int answer(clausemill::ProgramArguments::Action action) {
     return 0;
 }
 
+// A usage error is told on standard error with status 2; 0 when the arguments are good.
+int refuseBadArguments(const clausemill::ProgramArguments& arguments) {
+    if (arguments.action != clausemill::ProgramArguments::Action::UsageError) return 0;
+    std::fprintf(stderr, "clausemill: %s\nTry 'clausemill --help'.\n", arguments.error.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     using Action = clausemill::ProgramArguments::Action;
-    // Before Qt starts, which needs a display.
-    if (const Action early = clausemill::EarlyAction(argumentsOf(argc, argv)); early != Action::Window) {
+    // Before Qt starts, which needs a display: --help, --version and every bad argument.
+    const std::vector<std::string_view> given = argumentsOf(argc, argv);
+    if (const Action early = clausemill::EarlyAction(given); early != Action::Window) {
         return answer(early);
+    }
+    if (const int status = refuseBadArguments(clausemill::ReadProgramArguments(given))) {
+        return status;
     }
     QApplication app(argc, argv);  // takes Qt's own options out of argv
     const clausemill::ProgramArguments arguments =
         clausemill::ReadProgramArguments(argumentsOf(argc, argv));
-    if (arguments.action == Action::UsageError) {
-        std::fprintf(stderr, "clausemill: %s\nTry 'clausemill --help'.\n", arguments.error.c_str());
-        return 2;
-    }
+    if (const int status = refuseBadArguments(arguments)) return status;
     if (arguments.action != Action::Window) return answer(arguments.action);
 
     // Ties the window to the installed clausemill.desktop, whose icon the desktop then shows.

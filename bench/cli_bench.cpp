@@ -21,6 +21,16 @@
 //                                         files of 1 to 8 MiB with the threads and on one
 //                                         processor, and an endless pipe: its first output,
 //                                         memory and temporary files
+//        cli_bench --one-processor [--reps N] [--program PATH]
+//                                         every format on one processor against wc -w there,
+//                                         each with its target and verdict (PATH: another
+//                                         build of clausemill-report)
+//        cli_bench --writers [--mib N] [--reps N]
+//                                         each writer alone on this thread, on records scanned
+//                                         beforehand (default 20 MiB), in ns a word
+//        cli_bench --tuning [--reps N]    --suggest-abbreviations and --compare (against the
+//                                         corpus's own sentences, one a line) side by side with
+//                                         --format=stats, each with its ratio and verdict
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -45,6 +55,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,6 +67,7 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
+#include "report/record_scanner.h"
 #include "report/rendering.h"
 
 extern char** environ;
@@ -415,6 +427,100 @@ void printReading(const std::filesystem::path& file, int reps, const std::filesy
                 endless.temporaryFiles, verdict(endless.temporaryFiles == 0));
 }
 
+/// Every format on one processor against wc -w there, each with its target: the throughput
+/// ratio wc time / format time, medians of reps runs taken in turn.
+void printOneProcessorTargets(const std::filesystem::path& file, int reps,
+                              const std::string& report) {
+    struct Target {
+        std::string name;
+        std::vector<std::string> argv;
+        double goal;  // the least ratio that meets the target
+        std::vector<double> seconds;
+    };
+    // sentences and stats: not slower than they were (2.36x and 3.25x).
+    std::vector<Target> targets = {
+        {"report --color=never", {report, "--color=never", file.string()}, 2.5, {}},
+        {"tsv", {report, "--format=tsv", file.string()}, 1.5, {}},
+        {"jsonl", {report, "--format=jsonl", file.string()}, 1.2, {}},
+        {"html", {report, "--format=html", file.string()}, 1.5, {}},
+        {"rtf", {report, "--format=rtf", file.string()}, 1.5, {}},
+        {"sentences", {report, "--format=sentences", file.string()}, 2.36, {}},
+        {"stats", {report, "--format=stats", file.string()}, 3.25, {}},
+    };
+    const int cpu = firstUsableCpu();
+    std::vector<double> wc;
+    for (int k = 0; k < reps; ++k) {
+        std::printf("rep %d:", k + 1);
+        for (Target& target : targets) {
+            target.seconds.push_back(runChild(target.argv, cpu).seconds);
+            std::printf(" %s %.3f s;", target.name.c_str(), target.seconds.back());
+        }
+        wc.push_back(runChild({"wc", "-w", file.string()}, cpu).seconds);
+        std::printf(" wc %.3f s\n", wc.back());
+    }
+    const double yardstick = median(wc);
+    std::printf("\n| on processor %d | median s | wc -w s | throughput / wc -w | target | "
+                "verdict |\n|---|---:|---:|---:|---:|---|\n", cpu);
+    for (const Target& target : targets) {
+        const double ratio = yardstick / median(target.seconds);
+        std::printf("| %s | %.3f | %.3f | %.2fx | >= %.2fx | %s |\n", target.name.c_str(),
+                    median(target.seconds), yardstick, ratio, target.goal,
+                    verdict(ratio >= target.goal));
+    }
+}
+
+/// Each writer alone on this thread: the records of the corpus repeated mib times, scanned
+/// once, rendered in stretches of 2,048 words as the program renders them (each stretch its
+/// own text, its records' offsets from its start), the output dropped every 256 KiB; the best
+/// of reps passes, in nanoseconds a word.
+void printWriters(int mib, int reps) {
+    const std::string text = RepeatedCorpus(static_cast<std::size_t>(mib));
+    const AbbreviationList list = BuiltInAbbreviations();
+    constexpr std::size_t kStretch = 2048;
+    std::vector<std::string_view> texts;
+    std::vector<std::vector<WordRecord>> stretches;
+    RecordScanner scanner(text, list);
+    std::vector<WordRecord> batch(kStretch);
+    std::int64_t from = 0;
+    std::size_t words = 0;
+    while (const std::size_t count = scanner.Next(batch)) {
+        std::vector<WordRecord> records(batch.begin(), batch.begin() + static_cast<long>(count));
+        const std::int64_t to = records.back().end();
+        for (WordRecord& record : records) record.start -= static_cast<std::int32_t>(from);
+        texts.push_back(std::string_view(text).substr(static_cast<std::size_t>(from),
+                                                      static_cast<std::size_t>(to - from)));
+        stretches.push_back(std::move(records));
+        words += count;
+        from = to;
+    }
+    std::printf("| writer (%d MiB, %zu words, best of %d) | ms | ns/word | output bytes/word |\n"
+                "|---|---:|---:|---:|\n", mib, words, reps);
+    for (const OutputFormatInfo& info : OutputFormats) {
+        if (info.format == OutputFormat::Stats) continue;  // writes only at the end
+        const std::unique_ptr<Rendering> rendering = info.make(RenderOptions{});
+        double best = 1e300;
+        std::size_t bytes = 0;
+        for (int k = 0; k < reps; ++k) {
+            std::string out;
+            bytes = 0;
+            const auto start = Clock::now();
+            for (std::size_t s = 0; s < stretches.size(); ++s) {
+                rendering->Piece(PieceContext{s == 0, s + 1 == stretches.size(), 0, 0, {}},
+                                 texts[s], stretches[s], out);
+                if (out.size() >= (std::size_t{256} << 10)) {
+                    bytes += out.size();
+                    out.clear();
+                }
+            }
+            bytes += out.size();
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        std::printf("| %s | %.1f | %.2f | %.1f |\n", std::string(info.name).c_str(), best * 1e3,
+                    best * 1e9 / static_cast<double>(words),
+                    static_cast<double>(bytes) / static_cast<double>(words));
+    }
+}
+
 /// A pane that keeps only the length: what the parse run costs with a pane that does nothing.
 class NullPane : public ReportPane {
 public:
@@ -492,6 +598,61 @@ void printPieces(const std::filesystem::path& file) {
     }
 }
 
+/// The analyses that tune the list against the statistics, which parse the same text and write
+/// next to nothing: each within 3x of it, measured in turns in this run.
+void printTuning(const std::filesystem::path& file, int reps, const std::filesystem::path& dir) {
+    const std::string program = CLAUSEMILL_REPORT_EXE;
+    // A gold of the corpus: its own sentences, one a line, as the sentences format writes them.
+    const std::filesystem::path gold = dir / "corpus.gold";
+    {
+        const std::string text = ReadInputTextFile(file);
+        std::ofstream out(gold, std::ios::binary);
+        const std::unique_ptr<Rendering> sentences =
+            MakeRendering(OutputFormat::Sentences, RenderOptions{});
+        WriteParallelRendering(text, BuiltInAbbreviations(), *sentences, {},
+                               [&out](std::string_view piece) {
+                                   out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                               });
+        if (!out.flush()) throw std::runtime_error("cannot write " + gold.string());
+    }
+    struct Run {
+        std::string name;
+        std::vector<std::string> argv;
+        std::vector<double> seconds;
+        double peakMib = 0;
+    };
+    std::vector<Run> runs = {
+        {"--format=stats", {program, "--builtin-abbreviations", "--format=stats", file.string()}, {}, 0},
+        {"--suggest-abbreviations",
+         {program, "--builtin-abbreviations", "--suggest-abbreviations", file.string()}, {}, 0},
+        {"--compare GOLD",
+         {program, "--builtin-abbreviations", "--compare", gold.string(), file.string()}, {}, 0},
+    };
+    for (int k = 0; k < reps; ++k) {
+        std::printf("rep %d:", k + 1);
+        for (Run& run : runs) {
+            const ChildRun child = runChild(run.argv);
+            run.seconds.push_back(child.seconds);
+            run.peakMib = std::max(run.peakMib, child.peakMib);
+            std::printf(" %s %.3f s;", run.name.c_str(), child.seconds);
+        }
+        std::printf("\n");
+    }
+    const double mib = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+    const double stats = median(runs.front().seconds);
+    std::printf("\n| clausemill-report (%d reps, %.0f MiB) | median s | peak RSS MiB | time / "
+                "stats | goal | verdict |\n",
+                reps, mib);
+    std::printf("|---|---:|---:|---:|---:|---|\n");
+    for (const Run& run : runs) {
+        const double ratio = median(run.seconds) / stats;
+        const bool yardstick = &run == &runs.front();
+        std::printf("| %s | %.3f | %.1f | %.2f | %s | %s |\n", run.name.c_str(),
+                    median(run.seconds), run.peakMib, ratio, yardstick ? "" : "<= 3x",
+                    yardstick ? "" : verdict(ratio <= 3));
+    }
+}
+
 }  // namespace
 }  // namespace clausemill
 
@@ -502,6 +663,10 @@ int main(int argc, char** argv) {
     bool pieces = false;
     bool targets = false;
     bool reading = false;
+    bool oneProcessor = false;
+    bool writers = false;
+    std::string program = CLAUSEMILL_REPORT_EXE;  // another build's, to compare
+    bool tuning = false;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--reps" && k + 1 < argc) reps = std::atoi(argv[++k]);
@@ -509,13 +674,22 @@ int main(int argc, char** argv) {
         else if (arg == "--pieces") pieces = true;
         else if (arg == "--targets") targets = true;
         else if (arg == "--reading") reading = true;
+        else if (arg == "--one-processor") oneProcessor = true;
+        else if (arg == "--writers") writers = true;
+        else if (arg == "--program" && k + 1 < argc) program = argv[++k];
+        else if (arg == "--tuning") tuning = true;
         else {
             std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets | "
-                                 "--reading]\n");
+                                 "--reading | --tuning | --writers | --one-processor "
+                                 "[--program PATH]]\n");
             return 2;
         }
     }
     try {
+        if (writers) {
+            printWriters(mib == 100 ? 20 : mib, reps);
+            return 0;
+        }
         char pattern[] = "/tmp/clausemill-cli-bench-XXXXXX";
         const char* dir = mkdtemp(pattern);
         if (!dir) throw std::runtime_error("cannot make a temporary folder");
@@ -523,6 +697,8 @@ int main(int argc, char** argv) {
         if (pieces) printPieces(file);
         else if (targets) printTargets(file, reps, dir);
         else if (reading) printReading(file, reps, dir);
+        else if (oneProcessor) printOneProcessorTargets(file, reps, program);
+        else if (tuning) printTuning(file, reps, dir);
         else printTable(file, reps);
         std::filesystem::remove_all(dir);
     } catch (const std::exception& error) {

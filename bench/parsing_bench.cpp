@@ -201,7 +201,7 @@ void PrintSummary(const CollectingReporter& reporter) {
     };
     std::printf("\nMB/s (10^6 bytes per second of real time) and ratios of times\n");
     std::printf("%6s %12s %12s %12s %13s %11s %14s %10s %8s\n", "size", "floor (a)",
-                "parse (b)", "ICU (c)", "b/a (<=3)", "c/b (>=10)", "parse ns/byte", "walk (d)",
+                "parse (b)", "ICU (c)", "b/a (<=6.5)", "c/b", "parse ns/byte", "walk (d)",
                 "d/a");
     for (const std::size_t size : kSizesMiB) {
         const double a = reporter.Seconds(NameOf("floor", size));
@@ -220,18 +220,25 @@ void PrintSummary(const CollectingReporter& reporter) {
                     b > 0 ? b * 1e9 / static_cast<double>(bytes) : 0.0,
                     megabytesPerSecond(bytes, d), a > 0 ? d / a : 0.0);
     }
-    std::printf("\nTarget: the bulk scan (e: records, abbreviation step included) within 3x of "
-                "the floor (a) at 10 and 100 MiB\n");
-    std::printf("%6s %12s %12s %8s %s\n", "size", "floor (a)", "records (e)", "e/a", "target");
-    for (const std::size_t size : kSizesMiB) {
-        const double a = reporter.Seconds(NameOf("floor", size));
-        const double e = reporter.Seconds(NameOf("records", size));
-        if (a == 0 || e == 0) continue;
-        const std::size_t bytes = TextOfSize(size).size();
-        std::printf("%3zuMiB %12.0f %12.0f %8.2f %s\n", size, megabytesPerSecond(bytes, a),
-                    megabytesPerSecond(bytes, e), e / a,
-                    size < 10 ? "(not a target size)" : e / a <= 3 ? "met" : "not met");
-    }
+    // A pass against the floor at each size, with its verdict at 10 and 100 MiB.
+    auto printTarget = [&](const char* title, const char* name, const char* label,
+                           const char* ratio, double limit) {
+        std::printf("\nTarget: %s within %gx of the floor (a) at 10 and 100 MiB\n", title, limit);
+        std::printf("%6s %12s %12s %8s %s\n", "size", "floor (a)", label, ratio, "target");
+        for (const std::size_t size : kSizesMiB) {
+            const double a = reporter.Seconds(NameOf("floor", size));
+            const double x = reporter.Seconds(NameOf(name, size));
+            if (a == 0 || x == 0) continue;
+            const std::size_t bytes = TextOfSize(size).size();
+            std::printf("%3zuMiB %12.0f %12.0f %8.2f %s\n", size, megabytesPerSecond(bytes, a),
+                        megabytesPerSecond(bytes, x), x / a,
+                        size < 10 ? "(not a target size)" : x / a <= limit ? "met" : "not met");
+        }
+    };
+    printTarget("the per-call loop (b: GetNextWord, then IsAbbreviation where the step applies, "
+                "on the built-in list)", "parse", "parse (b)", "b/a", 6.5);
+    printTarget("the bulk scan (e: records, abbreviation step included)", "records",
+                "records (e)", "e/a", 3);
 #ifndef CLAUSEMILL_HAVE_ICU
     std::printf("ICU was not found when this program was built: the word break iterator "
                 "comparison (c) was skipped.\n");

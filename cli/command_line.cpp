@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "report/display_rule.h"
@@ -12,6 +13,8 @@ constexpr std::string_view ColorOption = "--color";
 constexpr std::string_view FormatOption = "--format";
 constexpr std::string_view AbbreviationsOption = "--abbreviations";
 constexpr std::string_view EncodingOption = "--encoding";
+constexpr std::string_view MinCountOption = "--min-count";
+constexpr std::string_view CompareOption = "--compare";
 
 /// The value of "--name=value", or nullopt when argument is not of that form.
 std::optional<std::string_view> valueAfterEquals(std::string_view argument, std::string_view name) {
@@ -70,11 +73,33 @@ void setAbbreviationFile(CommandLine& command, std::string_view path) {
     command.builtinAbbreviations = false;
 }
 
+std::int64_t minCountOf(std::string_view value) {
+    std::int64_t count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (error != std::errc() || end != value.data() + value.size() || count < 1) {
+        throw UsageError("invalid value " + quoted(value) +
+                         " for --min-count: use a whole number of 1 or more");
+    }
+    return count;
+}
+
+/// The tuning actions take the place of the report, one at a time.
+void setTuningAction(CommandLine& command, CommandLine::Action action) {
+    const auto other = action == CommandLine::Action::Compare
+                           ? CommandLine::Action::SuggestAbbreviations
+                           : CommandLine::Action::Compare;
+    if (command.action == other) {
+        throw UsageError("--suggest-abbreviations and --compare cannot be given together");
+    }
+    command.action = action;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     CommandLine command;
     bool optionsEnded = false;
+    bool minCountGiven = false;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string_view argument = arguments[k];
         // The value of an option given as two words: the next argument, whatever it is.
@@ -116,9 +141,30 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             command.abbreviationFile.reset();
         } else if (argument == "--list-abbreviations") {
             command.action = CommandLine::Action::ListAbbreviations;
+        } else if (argument == "--suggest-abbreviations") {
+            setTuningAction(command, CommandLine::Action::SuggestAbbreviations);
+        } else if (argument == MinCountOption) {
+            command.minCount = minCountOf(nextValue("a number"));
+            minCountGiven = true;
+        } else if (const auto count = valueAfterEquals(argument, MinCountOption)) {
+            command.minCount = minCountOf(*count);
+            minCountGiven = true;
+        } else if (argument == CompareOption) {
+            setTuningAction(command, CommandLine::Action::Compare);
+            command.goldFile = std::string(nextValue("a file name"));
+        } else if (const auto gold = valueAfterEquals(argument, CompareOption)) {
+            setTuningAction(command, CommandLine::Action::Compare);
+            command.goldFile = std::string(*gold);
         } else {
             throw UsageError("unknown option " + quoted(argument));
         }
+    }
+    if (minCountGiven && command.action != CommandLine::Action::SuggestAbbreviations) {
+        throw UsageError("--min-count goes with --suggest-abbreviations");
+    }
+    if (command.action == CommandLine::Action::Compare && *command.goldFile == "-" &&
+        (!command.inputFile || *command.inputFile == "-")) {
+        throw UsageError("standard input cannot be both the text and GOLD: give FILE");
     }
     return command;
 }
@@ -137,10 +183,33 @@ bool UseColor(ColorMode mode, bool outputIsTerminal, const char* noColor, const 
     return outputIsTerminal && !noColorSet && !dumbTerminal;
 }
 
+namespace {
+
+/// The formats' lines of --help: each name and its help, from the table of formats.
+std::string formatHelp() {
+    constexpr std::size_t kNameColumn = 26;
+    constexpr std::size_t kHelpColumn = 37;
+    std::string lines;
+    for (const OutputFormatInfo& info : OutputFormats) {
+        lines.append(kNameColumn, ' ').append(info.name);
+        lines.append(kHelpColumn - kNameColumn - info.name.size(), ' ');
+        for (const char c : info.help) {
+            lines.push_back(c);
+            if (c == '\n') lines.append(kHelpColumn, ' ');
+        }
+        lines.push_back('\n');
+    }
+    return lines;
+}
+
+}  // namespace
+
 std::string HelpText() {
     return R"(Usage: clausemill-report [--abbreviations FILE] [--color=WHEN] [FILE|-]
        clausemill-report [--format=FORMAT] [--encoding=ENCODING] [OPTION]... [FILE|-]
        clausemill-report --list-abbreviations [--abbreviations FILE|--builtin-abbreviations]
+       clausemill-report --suggest-abbreviations [--min-count N] [OPTION]... [FILE|-]
+       clausemill-report --compare GOLD [OPTION]... [FILE|-]
 Writes the numbered, colour-coded report of an English text to standard output: every
 paragraph and sentence by number, every word on a line of its own with the delimiters that
 follow it. Known abbreviations ("Mr.", "e.g.", "U.S.") do not end a sentence. Other formats
@@ -149,26 +218,26 @@ give the same parse as data, as sentences, as a document or as figures.
   FILE                  the text to parse: a file, a FIFO or a device such as /dev/stdin;
                         - reads standard input; without FILE, standard input when it is not
                         a terminal, else the sample text
+  --format=FORMAT       what to write (also --format FORMAT):
+)" + formatHelp() + R"(                        start, end: code points of the input as decoded, end exclusive
   --encoding=ENCODING   how the text's bytes are read (also --encoding ENCODING):
                           auto          (the default) UTF-16 with a byte-order mark; else
                                         UTF-8 when all of the text is UTF-8, else
                                         Windows-1252; see below for pipes
                           utf-8         bytes that are not UTF-8 are read as U+FFFD
                           windows-1252, utf-16le, utf-16be
-  --format=FORMAT       what to write (also --format FORMAT):
-                          report     the report (the default)
-                          jsonl      one JSON object per word: paragraph, sentence, word,
-                                     delimiters, start, end, eos, eop
-                          tsv        the same fields as tab-separated values, with a header
-                          sentences  one line per sentence
-                          html       the report as an HTML page, as the window shows it
-                          rtf        the report as an RTF document for word processors
-                          stats      key: value lines: counts, words per sentence, the list
-                        start, end: code points of the input as decoded, end exclusive
   --abbreviations FILE  the abbreviation list, one entry per line; without it, Abbrev1.txt in
                         the working directory when there is one, else the 27 built-in entries
   --builtin-abbreviations  the 27 built-in entries, even when there is an Abbrev1.txt
   --list-abbreviations  write the list in use, sorted, one entry a line, and exit
+  --suggest-abbreviations  instead of the report, the entries the list lacks for this text,
+                        best first, as tab-separated values with a header: entry score count
+                        next_lower_or_digit without_period ends_removed example
+  --min-count N         the fewest occurrences a suggestion needs (default 2)
+  --compare GOLD        instead of the report, score the sentence ends against GOLD, the same
+                        text with one sentence a line (a blank line between paragraphs,
+                        optional): key: value lines, then each missed or extra end with its
+                        offset and context; exit 1 when GOLD is not the same text
   --color[=WHEN]        colour of the report: auto (the default): only when standard output
                         is a terminal, NO_COLOR is unset or empty and TERM is not dumb;
                         always (also a bare --color); never

@@ -1,6 +1,7 @@
 #pragma once
 // What clausemill-report is asked to do, read from its arguments; and the texts it shows.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,7 @@ inline constexpr int ExitFileError = 1;   // a file could not be read (or the re
 inline constexpr int ExitUsageError = 2;  // an unknown option, a missing value, two files
 
 struct CommandLine {
-    enum class Action { Report, Help, Version, ListAbbreviations };
+    enum class Action { Report, Help, Version, ListAbbreviations, SuggestAbbreviations, Compare };
     Action action = Action::Report;
     OutputFormat format = OutputFormat::Report;
     ColorMode color = ColorMode::Auto;  // the report format only
@@ -33,6 +34,10 @@ struct CommandLine {
     std::optional<std::string> inputFile;
     /// How the text's bytes are read (the abbreviation list's always in auto).
     TextEncoding encoding = TextEncoding::Auto;
+    /// --suggest-abbreviations: the fewest occurrences a candidate needs.
+    std::int64_t minCount = 2;
+    /// --compare GOLD: the gold segmentation, a path or "-" for standard input.
+    std::optional<std::string> goldFile;
 };
 
 /// Raised for arguments that do not fit the usage; what() is the message without the program

@@ -1,8 +1,6 @@
 #include "cli/parallel_report.h"
 
 #include <pthread.h>
-#include <sched.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -22,31 +20,16 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
-#include "parsing/char_classes.h"
 #include "parsing/file_pieces.h"
 #include "parsing/text_stream.h"
+#include "report/piece_cuts.h"
 #include "report/record_scanner.h"
 #include "report/report_text.h"
+#include "report/text_pieces.h"
 
 namespace clausemill {
 
 namespace {
-
-/// Asks for the untouched pages of a piece's buffers to come as huge pages where the system
-/// gives them on request. Every buffer in flight is first written page by page, and at memory
-/// speed the faults for 4 KiB pages were a fifth of the time the reading thread had; one fault
-/// per 2 MiB costs next to nothing. Only a hint: without it the buffers work the same.
-void preferHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 /// A piece of the text: its bytes (kept alive by storage when they were read for it), where it
 /// starts in the whole text, and its widened line breaks.
@@ -59,18 +42,6 @@ struct TextPiece {
     bool last = false;
     std::int64_t characters = -1;  // its UTF-8 characters when known (all ASCII: its bytes)
 };
-
-/// The delimiter bytes no list entry holds: a run with one of them lets the text be cut after
-/// it, as no entry can match across it.
-std::array<bool, 256> cutBytesOf(const AbbreviationList& abbreviations) {
-    std::array<bool, 256> inEntry{};
-    for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
-        for (const char c : abbreviations[k]) inEntry[static_cast<unsigned char>(c)] = true;
-    }
-    std::array<bool, 256> cut{};
-    for (int b = 0; b < 256; ++b) cut[b] = !WordChars[b] && !inEntry[b];
-    return cut;
-}
 
 FileChangedError changedWhileRead() { return FileChangedError("changed while it was read"); }
 
@@ -97,7 +68,7 @@ public:
         if (!buffer) {
             buffer = std::make_unique<std::string>();
             buffer->reserve(reserve_);
-            preferHugePages(buffer->data(), buffer->capacity());
+            PreferHugePages(buffer->data(), buffer->capacity());
         }
         buffer->clear();
         return std::shared_ptr<std::string>(buffer.release(), [shared = shared_](std::string* done) {
@@ -123,12 +94,12 @@ class PieceCutter {
 public:
     PieceCutter(std::string_view text, std::span<const std::int64_t> widenedBreaks,
                 const AbbreviationList& abbreviations, const ParallelReportOptions& options)
-        : cutBytes_(cutBytesOf(abbreviations)), options_(options), whole_(text),
+        : cuts_(abbreviations), options_(options), whole_(text),
           wholeBreaks_(widenedBreaks), buffers_(0) {}
 
     PieceCutter(TextStream& stream, const AbbreviationList& abbreviations,
                 const ParallelReportOptions& options)
-        : cutBytes_(cutBytesOf(abbreviations)), options_(options), stream_(&stream),
+        : cuts_(abbreviations), options_(options), stream_(&stream),
           // A piece's bytes and what the last read brought past them.
           buffers_(options.pieceBytes + 2 * TextStreamOptions{}.blockBytes),
           buffer_(buffers_.take()) {}
@@ -183,37 +154,19 @@ private:
         return std::string_view(*buffer_).substr(offset_);
     }
 
-    bool isCutAt(std::string_view pending, std::size_t at) const {
-        return cutBytes_[static_cast<unsigned char>(pending[at])];
-    }
-
     /// The first cut at or after from: the word byte that ends a run holding a cut byte. npos
     /// when pending holds none yet; the next search goes on from where this one stopped.
     std::size_t findCut(std::string_view pending, std::size_t from) {
-        std::size_t at = std::max(from, searchFrom_);
-        while (at < pending.size() && !isCutAt(pending, at)) ++at;
-        std::size_t word = at;
-        while (word < pending.size() && !isWordByte(pending[word])) ++word;
-        if (word < pending.size()) {
-            searchFrom_ = 0;
-            return word;
-        }
-        // The run goes on past what is read: look again from its cut byte.
-        searchFrom_ = at;
-        return std::string_view::npos;
+        return cuts_.Find(pending, from, searchFrom_);
     }
 
     /// The last cut in pending, or 0 when it holds none.
     std::size_t findLastCut(std::string_view pending) const {
         std::size_t last = 0;
-        bool cutInRun = false;
-        for (std::size_t at = 0; at < pending.size(); ++at) {
-            if (isWordByte(pending[at])) {
-                if (cutInRun && at > 0) last = at;
-                cutInRun = false;
-            } else if (isCutAt(pending, at)) {
-                cutInRun = true;
-            }
+        std::size_t searched = 0;
+        for (std::size_t cut;
+             (cut = cuts_.Find(pending, last, searched)) != std::string_view::npos;) {
+            last = cut;  // a word byte: the next search finds the next run's cut byte
         }
         return last;
     }
@@ -262,7 +215,7 @@ private:
         }
     }
 
-    std::array<bool, 256> cutBytes_;
+    PieceCuts cuts_;
     ParallelReportOptions options_;
     // A text in memory.
     std::string_view whole_;
@@ -282,17 +235,6 @@ private:
     std::size_t searchFrom_ = 0;    // from the pending text's start
     bool done_ = false;
 };
-
-/// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
-/// container's CPU set), where more threads would only take turns.
-unsigned usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 /// Threads that take tasks from a queue; no task waits for another. Threads that the system
 /// will not start (a process limit, an address-space limit) are done without: the pool runs on
@@ -392,7 +334,7 @@ private:
 };
 
 /// The threads a run takes when the caller leaves it open: the usable cores, at most 16.
-unsigned defaultThreads() { return std::clamp(usableCores(), 1u, 16u); }
+unsigned defaultThreads() { return std::clamp(UsableCores(), 1u, 16u); }
 
 /// What a piece hands on to the next: the numbers, and the code point and byte offsets where
 /// it starts (a file's piece learns its place in the text only from the piece before).
@@ -544,7 +486,7 @@ private:
         if (const std::size_t wanted = piece.text.size() / 6 + 16; wanted > room.size()) {
             if (wanted > room.capacity()) {
                 room.reserve(roomFor(wanted));
-                preferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
+                PreferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
             }
             room.resize(wanted);
         }
@@ -619,7 +561,7 @@ private:
                     std::string fresh;
                     fresh.reserve(roomFor(wanted));
                     rendered.output = std::move(fresh);
-                    preferHugePages(rendered.output.data(), rendered.output.capacity());
+                    PreferHugePages(rendered.output.data(), rendered.output.capacity());
                 }
                 const PieceContext context{piece.first, piece.last, start.bytes,
                                            start.codePoints, piece.widenedBreaks};
@@ -756,7 +698,8 @@ public:
                  const ParallelReportOptions& options, unsigned threads)
         : file_(file), abbreviations_(abbreviations), rendering_(rendering), sink_(sink),
           options_(options),
-          pieces_(file.fd, file.begin, file.end, file.markLength, cutBytesOf(abbreviations),
+          pieces_(file.fd, file.begin, file.end, file.markLength,
+                  PieceCuts(abbreviations).CutBytes(),
                   options.pieceBytes, options.longestPiece, file.failure),
           starts_(std::make_shared<const AbbreviationStarts>(abbreviations)),
           bytes_(options.pieceBytes + (std::size_t{64} << 10)), decoded_(0),

@@ -18,6 +18,7 @@
 
 #include "cli/command_line.h"
 #include "cli/parallel_report.h"
+#include "cli/tuning_command.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/file_pieces.h"
 #include "parsing/text_file.h"
@@ -109,7 +110,7 @@ struct Input {
     std::unique_ptr<OpenFile> file;      // the descriptor the input owns, if any
     std::unique_ptr<TextStream> stream;  // a stream
     std::optional<FileToRead> regular;   // a regular file
-    std::optional<std::uint64_t> bytes;  // of a regular file read as a stream (UTF-16)
+    std::size_t bytes = 0;               // a regular file's size from where it is read, else 0
 };
 
 /// Reads from fd, open on a regular file, or a stream; the file is read from where fd stands.
@@ -146,6 +147,7 @@ void openRegularOrStream(Input& input, int fd, const struct stat& status,
             file.unchanged = [fd, identity = *identity, path] {
                 return IdentityOf(fd) == identity && (!path || IdentityAt(*path) == identity);
             };
+            input.bytes = static_cast<std::size_t>(end - file.begin);
             input.regular = std::move(file);
             return;
         }
@@ -155,7 +157,7 @@ void openRegularOrStream(Input& input, int fd, const struct stat& status,
     input.stream = TextStream::OpenDescriptor(fd, failure, options);
     if (S_ISREG(status.st_mode) && status.st_size > 0) {
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        input.bytes = static_cast<std::uint64_t>(status.st_size - std::max<off_t>(at, 0));
+        input.bytes = static_cast<std::size_t>(status.st_size - std::max<off_t>(at, 0));
     }
 }
 
@@ -174,19 +176,21 @@ Input openInputFile(const std::string& path, TextEncoding encoding) {
     return input;
 }
 
+Input openStandardInput(TextEncoding encoding) {
+    Input input;
+    input.name = "standard input";
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0) status = {};
+    openRegularOrStream(input, STDIN_FILENO, status, std::nullopt, encoding,
+                        "Cannot read standard input");
+    return input;
+}
+
 Input openInput(const CommandLine& command) {
     const bool standardInput = command.inputFile ? *command.inputFile == "-"
                                                  : ::isatty(STDIN_FILENO) != 1;
-    if (standardInput) {
-        Input input;
-        input.name = "standard input";
-        struct stat status {};
-        if (::fstat(STDIN_FILENO, &status) != 0) status = {};
-        openRegularOrStream(input, STDIN_FILENO, status, std::nullopt, command.encoding,
-                            "Cannot read standard input");
-        return input;
-    }
-    if (!command.inputFile) return {"sample text", nullptr, nullptr, std::nullopt, std::nullopt};
+    if (standardInput) return openStandardInput(command.encoding);
+    if (!command.inputFile) return {"sample text", nullptr, nullptr, std::nullopt, 0};
     return openInputFile(*command.inputFile, command.encoding);
 }
 
@@ -266,7 +270,7 @@ int writeReport(const CommandLine& command) {
                           [&] { return readAbbreviations(command); });
     Input input = openInput(command);
     RenderOptions options;
-    options.color = command.format == OutputFormat::Report &&
+    options.color = InfoOf(command.format).usesColor &&
                     UseColor(command.color, ::isatty(STDOUT_FILENO) == 1,
                              std::getenv("NO_COLOR"), std::getenv("TERM"));
     options.title = input.name;
@@ -296,7 +300,7 @@ int writeReport(const CommandLine& command) {
                 WriteStreamedRendering(*input.stream, abbreviations.list, *rendering, sink, pieces);
                 if (const std::optional<std::uint64_t> nul = input.stream->NulOffset()) {
                     noteTextEnd(input, *nul,
-                                input.bytes ? std::optional(*input.bytes - *nul) : std::nullopt);
+                                input.bytes > 0 ? std::optional(input.bytes - *nul) : std::nullopt);
                 }
             } else {
                 WriteParallelRendering(SampleText(), abbreviations.list, *rendering, {}, sink,
@@ -308,6 +312,63 @@ int writeReport(const CommandLine& command) {
     } catch (const FileChangedError&) {
         throw std::runtime_error(DisplayText(input.name) + " changed while it was read");
     }
+    return ExitSuccess;
+}
+
+/// The text of an input read to its end; the sample text as it is.
+WholeText readWhole(Input& input) {
+    return withMemoryMessage("Not enough memory to read the text", [&] {
+        if (!input.stream) return WholeText{std::string(SampleText()), {}};
+        return ReadWholeText(*input.stream, input.bytes);
+    });
+}
+
+/// A regular file as a stream, for the analyses that take their text as one: read whole (they
+/// hold all of it anyway), checked unchanged, and decoded by the whole file's rules.
+void readRegularAsStream(Input& input) {
+    if (!input.regular) return;
+    const FileToRead& file = *input.regular;
+    std::string bytes = withMemoryMessage("Not enough memory to read the text", [&] {
+        return ReadFileRange(file.fd, file.begin, file.end, file.failure);
+    });
+    if (file.unchanged && !file.unchanged()) {
+        throw std::runtime_error(DisplayText(input.name) + " changed while it was read");
+    }
+    TextStreamOptions options;
+    options.encoding = file.encoding;
+    input.stream = TextStream::FromBytes(std::move(bytes), options);
+    input.regular.reset();
+}
+
+/// --suggest-abbreviations and --compare: over the whole text, read as the report reads it.
+int writeTuning(const CommandLine& command) {
+    checkStandardOutput();
+    const AbbreviationsInUse abbreviations =
+        withMemoryMessage("Not enough memory to load the abbreviation list",
+                          [&] { return readAbbreviations(command); });
+    Input input = openInput(command);
+    readRegularAsStream(input);
+    if (command.action == CommandLine::Action::SuggestAbbreviations) {
+        writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to make the suggestions", [&] {
+                     return input.stream ? SuggestionsOutput(*input.stream, input.bytes,
+                                                             abbreviations.list, command.minCount)
+                                         : SuggestionsOutput(SampleText(), abbreviations.list,
+                                                             command.minCount);
+                 }));
+        return ExitSuccess;
+    }
+    Input gold = *command.goldFile == "-" ? openStandardInput(command.encoding)
+                                          : openInputFile(*command.goldFile, command.encoding);
+    readRegularAsStream(gold);
+    writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to compare", [&] {
+                 if (input.stream) {
+                     return ComparisonOutput({*input.stream, input.bytes, input.name},
+                                             {*gold.stream, gold.bytes, gold.name},
+                                             abbreviations.list);
+                 }
+                 return ComparisonOutput(readWhole(input), readWhole(gold).text,
+                                         abbreviations.list, input.name, gold.name);
+             }));
     return ExitSuccess;
 }
 
@@ -334,6 +395,9 @@ int RunReportCommand(const std::vector<std::string_view>& arguments) {
                 return listAbbreviations(command);
             case CommandLine::Action::Report:
                 return writeReport(command);
+            case CommandLine::Action::SuggestAbbreviations:
+            case CommandLine::Action::Compare:
+                return writeTuning(command);
         }
     } catch (const FileOpenError& error) {
         // "Cannot open file PATH", and why when the system's error does not say it.

@@ -105,6 +105,10 @@ Mr., e.g. and U.S. do not end a sentence.
 The command clausemill-report writes the same report to standard output, or
 the parse as JSON Lines, TSV, sentences, HTML, RTF or statistics. The same
 scanner as a web page, for any browser, is in /usr/share/clausemill/web.")
+# What lintian cannot know about the programs, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/clausemill.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME clausemill
+        COMPONENT debian-clausemill EXCLUDE_FROM_ALL)
 clausemill_debian_package(dev libclausemill-dev libdevel
   "English sentence and word splitting - C++ library"
 "Clausemill splits English text into paragraphs, sentences, words and the

@@ -48,12 +48,18 @@ std::int32_t findWordStart(std::string_view S, std::int32_t P, std::string_view 
 // the order allows only entries with the same first letter. The index finds it without
 // visiting every entry that shares the first letter (a list of 100,000 entries beginning with
 // 'e' made each word 'e' visit them all). A list changed since its last sort is scanned
-// entry by entry.
+// entry by entry, and so is a short list, where the index cannot pay.
+constexpr std::int32_t kScannedListSize = 64;
+
 std::int32_t findMatchingEntry(const AbbreviationList& Abbreviations, std::string_view S,
                                std::int32_t start, std::int32_t first, std::size_t wordLength) {
     const auto from = static_cast<std::size_t>(start - 1);
     const std::string_view rest = S.substr(from);  // an entry may end on the text's last byte
-    if (Abbreviations.IsIndexed()) return Abbreviations.FirstEntryBeginning(rest, wordLength);
+    // Below a few dozen entries the scan visits no more than that and is the faster way (the
+    // built-in list's words cost a third less); its time is bounded by the list's size.
+    if (Abbreviations.IsIndexed() && Abbreviations.Count() > kScannedListSize) {
+        return Abbreviations.FirstEntryBeginning(rest, wordLength);
+    }
     for (std::int32_t j = first; j < Abbreviations.Count(); ++j) {
         const std::string& candidate = Abbreviations[j];
         // On a sorted list no entry here is empty (an empty entry sorts before every key, so
@@ -113,16 +119,6 @@ bool IsAbbreviation(const AbbreviationList& Abbreviations, std::string_view S, s
             EOS = true;
             EOP = true;
         }
-    }
-    return true;
-}
-
-bool GetNextResolvedWord(const AbbreviationList& Abbreviations, std::string_view S,
-                         std::int32_t& P, std::string& Word, std::string& Delims, bool& EOS,
-                         bool& EOP) {
-    if (!GetNextWord(S, P, Word, Delims, EOS, EOP)) return false;
-    if (AbbreviationStepApplies(EOS, Delims)) {
-        IsAbbreviation(Abbreviations, S, P, Word, Delims, EOS, EOP);
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "parsing/word_scanner.h"
+
 namespace clausemill {
 
 class AbbreviationList;
@@ -32,9 +34,16 @@ constexpr bool AbbreviationStepApplies(bool EOS, std::string_view Delims) {
 }
 
 /// One step of a parse: GetNextWord, then IsAbbreviation where AbbreviationStepApplies. Same
-/// arguments and result as GetNextWord.
-bool GetNextResolvedWord(const AbbreviationList& Abbreviations, std::string_view S,
-                         std::int32_t& P, std::string& Word, std::string& Delims, bool& EOS,
-                         bool& EOP);
+/// arguments and result as GetNextWord. Inline, so a loop over a text makes the two calls
+/// itself rather than a third around them.
+inline bool GetNextResolvedWord(const AbbreviationList& Abbreviations, std::string_view S,
+                                std::int32_t& P, std::string& Word, std::string& Delims,
+                                bool& EOS, bool& EOP) {
+    if (!GetNextWord(S, P, Word, Delims, EOS, EOP)) return false;
+    if (AbbreviationStepApplies(EOS, Delims)) {
+        IsAbbreviation(Abbreviations, S, P, Word, Delims, EOS, EOP);
+    }
+    return true;
+}
 
 }  // namespace clausemill

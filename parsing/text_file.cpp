@@ -146,4 +146,13 @@ std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
     return std::move(text->text);
 }
 
+std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
+                                             std::size_t capacity, std::optional<NulCut>& cut) {
+    std::optional<DecodedText> text = ReadInputText(path, capacity);
+    cut.reset();
+    if (!text) return std::nullopt;
+    if (text->nulOffset) cut = NulCut{*text->nulOffset, text->inputBytes};
+    return std::move(text->text);
+}
+
 }  // namespace clausemill

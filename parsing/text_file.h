@@ -56,4 +56,18 @@ std::string ReadInputTextFile(const std::filesystem::path& path);
 std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
                                              std::size_t capacity);
 
+/// Where a file's text ended before the file did: at the NUL (a NUL byte, or a NUL unit in
+/// UTF-16 with a byte-order mark) at byte offset nulOffset of the file, whose size the system
+/// gave as fileBytes (0 for the files that tell none, such as those of /proc).
+struct NulCut {
+    std::uint64_t nulOffset = 0;
+    std::uint64_t fileBytes = 0;
+    friend bool operator==(const NulCut&, const NulCut&) = default;
+};
+
+/// ReadInputTextFile(path, capacity), telling through cut where a NUL ended the text (nullopt
+/// when the text ran to the file's end): ReadInputText's nulOffset and inputBytes.
+std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
+                                             std::size_t capacity, std::optional<NulCut>& cut);
+
 }  // namespace clausemill

@@ -39,6 +39,51 @@ void AppendTwoDecimals(std::string& out, double value) {
     out.push_back(static_cast<char>('0' + hundredths % 10));
 }
 
+namespace {
+__extension__ typedef unsigned __int128 Wide;  // GCC and Clang, native and WebAssembly alike
+}  // namespace
+
+void AppendFixed(std::string& out, double value, int decimals) {
+    // value = mantissa x 2^exponent exactly; units = |value| x 10^decimals rounded, in 128-bit
+    // integers (mantissa x 10^8 < 2^80).
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    Wide scale = 1;
+    for (int k = 0; k < decimals; ++k) scale *= 10;
+    Wide units = 0;
+    if (exponent >= 0) {
+        units = (static_cast<Wide>(mantissa) << exponent) * scale;  // |value| < 2^53
+    } else {
+        const Wide scaled = static_cast<Wide>(mantissa) * scale;
+        const int shift = -exponent;
+        if (shift < 127) {
+            units = scaled >> shift;
+            const Wide rest = scaled - (units << shift);
+            const Wide half = static_cast<Wide>(1) << (shift - 1);
+            if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+        }
+    }
+    if (negative) out.push_back('-');
+    AppendDecimal(out, static_cast<std::int64_t>(units / scale));
+    if (decimals == 0) return;
+    out.push_back('.');
+    std::uint64_t fraction = static_cast<std::uint64_t>(units % scale);
+    char digits[8];
+    for (int k = decimals - 1; k >= 0; --k) {
+        digits[k] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(decimals));
+}
+
 void AppendWholeOrHalf(std::string& out, double value) {
     const double whole = std::floor(value);
     const double fraction = value - whole;

@@ -1,5 +1,6 @@
 #pragma once
-// Decimal fractions written the same way by every build: the statistics' mean and median.
+// Decimal fractions written the same way by every build: the statistics' mean and median, the
+// suggestions' scores and the comparison's ratios.
 // The WebAssembly build's C++ library has no floating-point std::to_chars, and printf follows
 // the locale's decimal point, so these are written out here, exactly.
 
@@ -16,5 +17,11 @@ void AppendTwoDecimals(std::string& out, double value);
 /// std::chars_format::fixed writes it, for a whole number or a half: "12", "12.5". Any other
 /// value is written with two decimals (AppendTwoDecimals).
 void AppendWholeOrHalf(std::string& out, double value);
+
+/// Appends value (finite, |value| < 2^53) with decimals (0 to 8) decimals, "-12.3456": its
+/// exact binary value rounded to the nearest unit of the last decimal, a tie to the even one,
+/// with a minus sign whenever the sign bit is set, as std::to_chars writes it with
+/// std::chars_format::fixed and that precision.
+void AppendFixed(std::string& out, double value, int decimals);
 
 }  // namespace clausemill

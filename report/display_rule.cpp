@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "parsing/utf8.h"
+#include "report/printable_ascii.h"
 
 namespace clausemill {
 
@@ -31,7 +32,13 @@ Utf8Char DecodeUtf8(std::string_view text, std::size_t at) {
     const unsigned char lead = bytes[0];
     if (lead < 0x80) return {lead, 1, true};
     const std::size_t length = Utf8SequenceLength(bytes, text.size() - at);
-    if (length == 0) return {Replacement, 1, false};
+    if (length == 0) {
+        // A surrogate's three-byte form is how a lone surrogate of a Python str arrives: one
+        // character of the text, so one replacement, not three.
+        const bool surrogate = lead == 0xED && text.size() - at >= 3 && bytes[1] >= 0xA0 &&
+                               bytes[1] <= 0xBF && (bytes[2] & 0xC0) == 0x80;
+        return {Replacement, static_cast<std::uint8_t>(surrogate ? 3 : 1), false};
+    }
     char32_t value = lead & (0x7Fu >> length);
     for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (bytes[k] & 0x3Fu);
     return {value, static_cast<std::uint8_t>(length), true};
@@ -51,10 +58,8 @@ void AppendDisplayed(std::string& out, std::string_view text, TabShown tab) {
     while (at < text.size()) {
         // Printable ASCII, nearly all of a text, is copied in stretches.
         std::size_t plain = at;
-        while (plain < text.size() && static_cast<unsigned char>(text[plain]) >= 0x20 &&
-               static_cast<unsigned char>(text[plain]) < 0x7F) {
-            ++plain;
-        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        while (plain < text.size() && IsPrintableAsciiByte(bytes[plain])) ++plain;
         out.append(text, at, plain - at);
         at = plain;
         if (at == text.size()) break;
@@ -69,21 +74,14 @@ void AppendDisplayed(std::string& out, std::string_view text, TabShown tab) {
     }
 }
 
-// Eight bytes at a time.
+// Sixteen bytes at a time.
 bool IsPrintableAscii(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, 8);
-        // Below 0x20, or from 0x7F on (adding 1 sets the high bit of 0x7F as of every byte
-        // already at 0x80 or above).
-        if ((((word - kOnes * 0x20) & ~word) | word | (word + kOnes)) & kHighs) return false;
+    for (; at + 16 <= text.size(); at += 16) {
+        if (Bytes16(text.data() + at).NotPrintable() != 0) return false;
     }
     for (; at < text.size(); ++at) {
-        const auto b = static_cast<unsigned char>(text[at]);
-        if (b < 0x20 || b > 0x7E) return false;
+        if (!IsPrintableAsciiByte(static_cast<unsigned char>(text[at]))) return false;
     }
     return true;
 }

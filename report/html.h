@@ -12,8 +12,6 @@
 
 namespace clausemill {
 
-std::unique_ptr<Rendering> MakeHtmlRendering(std::string title);
-
 /// Appends text as HTML character data (fit for an attribute value too): & < > " ' as
 /// character references, every other character as the display rule shows it, TAB as its
 /// symbol.

@@ -1,7 +1,5 @@
 #include "report/json_lines.h"
 
-#include <array>
-
 #include "report/display_rule.h"
 #include "report/output_text.h"
 #include "report/piece_offsets.h"
@@ -9,14 +7,6 @@
 namespace clausemill {
 
 namespace {
-
-// Bytes copied into a JSON string as they are: printable ASCII but the quote and backslash.
-constexpr std::array<bool, 256> makeJsonPlain() {
-    std::array<bool, 256> plain{};
-    for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '"' && b != '\\';
-    return plain;
-}
-constexpr std::array<bool, 256> kJsonPlain = makeJsonPlain();
 
 // The most one byte of text becomes: a control byte is six ("\u001b").
 constexpr std::size_t kEscapedBytesPerByte = 6;
@@ -51,39 +41,24 @@ char* writeAsciiEscape(char* p, unsigned char b) {
     return p;
 }
 
-/// Writes text as a JSON string at p, quotes included; with skipLineBreaks its CR and LF bytes
-/// are left out (a delimiter run becomes Delims). p has room for 2 + 6 x text.size() bytes and
-/// at least 17; readable is how many bytes from text.data() on may be read (a short text is
-/// read 16 bytes at once).
-char* writeJsonString(char* p, std::string_view text, bool skipLineBreaks,
-                      std::size_t readable) {
+// JSON strings: the quote and the backslash escaped, the other ASCII controls as their short
+// forms or \u00XX, characters the display rule changes as \uXXXX, a byte that is not UTF-8
+// as \ufffd.
+struct JsonEscapes : SpecialBytes<'"', '\\'> {
+    static constexpr std::size_t MaxBytesPerByte = kEscapedBytesPerByte;
+    static char* Ascii(char* p, unsigned char b) { return writeAsciiEscape(p, b); }
+    static char* NonAscii(char* p, const Utf8Char& c, const char* bytes) {
+        if (!c.valid) return writeUnicodeEscape(p, 0xFFFD);
+        if (DisplayedCodePoint(c.codePoint) == c.codePoint) return WriteBytes(p, bytes, c.length);
+        return writeUnicodeEscape(p, c.codePoint);
+    }
+};
+
+/// Writes text as a JSON string at p, quotes included (see WriteEscaped); p has room for
+/// 2 + 6 x text.size() bytes and at least 17.
+char* writeJsonString(char* p, std::string_view text, LineBreaks breaks, std::size_t readable) {
     *p++ = '"';
-    if (char* const end = WritePlainShort<'"', '\\'>(p, text, readable)) {
-        *end = '"';
-        return end + 1;
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t at = 0;
-    while (at < size) {
-        while (at < size && kJsonPlain[bytes[at]]) *p++ = static_cast<char>(bytes[at++]);
-        if (at == size) break;
-        const unsigned char b = bytes[at];
-        if (b < 0x80) {
-            ++at;
-            if (!(skipLineBreaks && (b == '\r' || b == '\n'))) p = writeAsciiEscape(p, b);
-            continue;
-        }
-        const Utf8Char c = DecodeUtf8(text, at);
-        if (!c.valid) {
-            p = writeUnicodeEscape(p, 0xFFFD);
-        } else if (DisplayedCodePoint(c.codePoint) != c.codePoint) {
-            p = writeUnicodeEscape(p, c.codePoint);
-        } else {
-            for (std::size_t k = 0; k < c.length; ++k) *p++ = static_cast<char>(bytes[at + k]);
-        }
-        at += c.length;
-    }
+    p = WriteEscaped<JsonEscapes>(p, text, breaks, readable);
     *p++ = '"';
     return p;
 }
@@ -97,7 +72,8 @@ public:
         // About 120 bytes a word; capacity never written costs no memory.
         out.reserve(out.size() + records.size() * 128 + 2 * text.size());
         CodePointCursor offsets(piece, text);
-        OutputAppender cursor(out);
+        OutputAppender appender(out);
+        OutputCursor cursor(appender);
         RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);
@@ -108,9 +84,9 @@ public:
             p = WriteLiteral(p, ",\"sentence\":");
             p = sentence.Write(p, record.sentence);
             p = WriteLiteral(p, ",\"word\":");
-            p = writeJsonString(p, record.word(text), false, text.size() - record.start);
+            p = writeJsonString(p, record.word(text), LineBreaks::Kept, text.size() - record.start);
             p = WriteLiteral(p, ",\"delimiters\":");
-            p = writeJsonString(p, record.run(text), true,
+            p = writeJsonString(p, record.run(text), LineBreaks::Skipped,
                                 static_cast<std::size_t>(text.size() - record.wordEnd()));
             p = WriteLiteral(p, ",\"start\":");
             p = offset.Write(p, span.start);
@@ -131,11 +107,13 @@ public:
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
-    std::string escaped(2 + kEscapedBytesPerByte * text.size(), '\0');
-    char* const end = writeJsonString(escaped.data(), text, false, text.size());
-    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
+    out.push_back('"');
+    AppendEscaped<JsonEscapes>(out, text);
+    out.push_back('"');
 }
 
-std::unique_ptr<Rendering> MakeJsonLinesRendering() { return std::make_unique<JsonLines>(); }
+std::unique_ptr<Rendering> MakeJsonLinesRendering(const RenderOptions&) {
+    return std::make_unique<JsonLines>();
+}
 
 }  // namespace clausemill

@@ -11,8 +11,6 @@
 
 namespace clausemill {
 
-std::unique_ptr<Rendering> MakeJsonLinesRendering();
-
 /// Appends text as a JSON string, quotes included. The text's characters are kept exactly, but
 /// every character the display rule would not show as itself (controls, bidi marks, line
 /// separators, invisible format characters, noncharacters) is written as a \uXXXX escape (a

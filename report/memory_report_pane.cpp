@@ -10,6 +10,7 @@
 #endif
 
 #include "parsing/byte_masks.h"
+#include "report/parse_run.h"
 
 namespace clausemill {
 
@@ -60,9 +61,7 @@ void MemoryReportPane::AppendReportLine(std::string_view text, Color color) {
 }
 
 void MemoryReportPane::AppendWordOfRun(std::string_view word, std::string_view run) {
-    constexpr std::string_view Indent = "               ";
-    constexpr std::string_view Trail = "  ";
-    const std::size_t lineLength = Indent.size() + word.size() + Trail.size();
+    const std::size_t lineLength = WordIndent.size() + word.size() + WordTrail.size();
     const std::int64_t room = capacity_ - TextLength();
     if (static_cast<std::int64_t>(lineLength + LineBreak.size()) > room) throw ReportPaneFullError();
     // Delims: the run without CR and LF, shown when a byte is above 32; cut to the room left
@@ -88,12 +87,12 @@ void MemoryReportPane::AppendWordOfRun(std::string_view word, std::string_view r
     const std::size_t total = lineLength + kept + LineBreak.size();
     auto write = [&](char* buffer, std::size_t) noexcept {
         char* at = buffer + position;
-        std::memcpy(at, Indent.data(), Indent.size());
-        at += Indent.size();
+        std::memcpy(at, WordIndent.data(), WordIndent.size());
+        at += WordIndent.size();
         std::memcpy(at, word.data(), word.size());
         at += word.size();
-        std::memcpy(at, Trail.data(), Trail.size());
-        at += Trail.size();
+        std::memcpy(at, WordTrail.data(), WordTrail.size());
+        at += WordTrail.size();
         for (std::size_t k = 0, taken = 0; taken < kept; ++k) {
             if (run[k] == '\r' || run[k] == '\n') continue;
             *at++ = run[k];

@@ -34,11 +34,55 @@ public:
         used_ += bytes.size();
     }
 
+    /// Where the room starts and ends.
+    struct Room {
+        char* at;
+        char* limit;
+    };
+    /// Commits the bytes up to end and makes room for n more.
+    Room Refill(const char* end, std::size_t n) {
+        Commit(end);
+        char* const at = Reserve(n);
+        return {at, out_.data() + out_.size()};
+    }
+
 private:
     void grow(std::size_t n);
 
     std::string& out_;
     std::size_t used_;  // bytes of out_ written; the rest is room
+};
+
+/// A write position in an appender's room, as two pointers that a rendering's loop keeps in
+/// registers: the writer holding them never lets its address go, so the compiler need not
+/// assume that each byte stored may have changed them (a char store may alias anything in
+/// memory, and reloading the appender's string after every line was a chain per line).
+class OutputCursor {
+public:
+    explicit OutputCursor(OutputAppender& appender) : appender_(&appender) {
+        const OutputAppender::Room room = appender.Refill(appender.Reserve(0), 0);
+        at_ = room.at;
+        limit_ = room.limit;
+    }
+
+    /// Room for n more bytes; returns where they go. Write them, then Commit the end.
+    char* Reserve(std::size_t n) {
+        if (static_cast<std::size_t>(limit_ - at_) < n) {
+            const OutputAppender::Room room = appender_->Refill(at_, n);
+            at_ = room.at;
+            limit_ = room.limit;
+        }
+        return at_;
+    }
+    void Commit(char* end) { at_ = end; }
+
+    /// Hands what was written back to the appender, which the cursor may not be used after.
+    void Finish() { appender_->Commit(at_); }
+
+private:
+    OutputAppender* appender_;
+    char* at_;
+    char* limit_;
 };
 
 }  // namespace clausemill

@@ -11,7 +11,10 @@
 #include <string_view>
 
 #include "parsing/utf8.h"
+#include "report/display_rule.h"
 #include "report/output_appender.h"
+#include "report/printable_ascii.h"
+#include "report/word_record.h"
 
 namespace clausemill {
 
@@ -174,60 +177,165 @@ inline char* WriteText(char* p, std::string_view text) {
 }
 
 
-namespace output_text_detail {
-
-inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-/// The high bit of each byte of word that is zero; exact for the question "any?".
-constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighs; }
-
-/// The first n bytes of word (n <= 8, little-endian), the others made a harmless 'a'.
-constexpr std::uint64_t firstBytes(std::uint64_t word, std::size_t n) {
-    const std::uint64_t kept = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    return (word & kept) | (kOnes * 'a' & ~kept);
-}
-
-}  // namespace output_text_detail
-
 /// Copies text to p as it is when it is at most 16 bytes of printable ASCII none of which is
 /// one of Specials, and returns the position after it; returns nullptr, having written nothing
-/// that counts, otherwise. Words and delimiter runs are mostly that, and eight bytes are
-/// tested and copied at once instead of one by one. text must be followed by readable bytes
-/// up to at least 16 in all (the rest of the text), and p have room for 16.
+/// that counts, otherwise. Words and delimiter runs are mostly that: told and copied as 16
+/// bytes at once. text must be followed by readable bytes up to at least 16 in all (the rest
+/// of the text), and p have room for 16.
 template <char... Specials>
 inline char* WritePlainShort(char* p, std::string_view text, std::size_t readable) {
-    using namespace output_text_detail;
     const std::size_t n = text.size();
     if (n > 16 || readable < 16) return nullptr;
-    std::uint64_t words[2];
-    std::memcpy(words, text.data(), 16);
-    const std::uint64_t first = firstBytes(words[0], n);
-    const std::uint64_t second = firstBytes(words[1], n > 8 ? n - 8 : 0);
-    // Below 0x20, or 0x7F and above; then each special byte. Each word on its own: a loop over
-    // the two would store them and load them back as one, which stalls.
-    auto badBytes = [](std::uint64_t word) {
-        std::uint64_t bad = ((word - kOnes * 0x20) & ~word) | ((word + kOnes) | word);
-        ((bad |= zeroBytes(word ^ (kOnes * static_cast<unsigned char>(Specials)))), ...);
-        return bad & kHighs;
-    };
-    if ((badBytes(first) | badBytes(second)) != 0) return nullptr;
-    std::memcpy(p, words, 16);
+    const Bytes16 bytes(text.data());
+    if (((bytes.NotPrintable() | ... | bytes.Equal(Specials)) & FirstBytes(n)) != 0) {
+        return nullptr;
+    }
+    bytes.StoreTo(p);
+    return p + n;
+}
+
+/// The printable ASCII bytes a format gives a meaning, and so escapes: its special bytes. A
+/// format's escapes derive from SpecialBytes<'\\', ...>.
+template <char... Specials>
+struct SpecialBytes {
+    /// Whether b is written as it is: printable ASCII and none of Specials.
+    static constexpr bool IsPlain(unsigned char b) {
+        return IsPrintableAsciiByte(b) && ((b != static_cast<unsigned char>(Specials)) && ...);
+    }
+    /// The bytes of a block that are not written as they are.
+    static std::uint32_t NotPlain(const Bytes16& bytes) {
+        return (bytes.NotPrintable() | ... | bytes.Equal(Specials));
+    }
+};
+
+/// Whether a writer keeps the CR and LF bytes of what it writes (escaped as the format escapes
+/// controls) or leaves them out, as Delims leaves them out of a delimiter run.
+enum class LineBreaks { Kept, Skipped };
+
+/// Where text's line breaks start when they are skipped and all that follows them is line
+/// breaks too (a delimiter run that ends a line, ". \r\n"): how many bytes come before them;
+/// text.size() when there are none to skip; -1 when breaks stand between other bytes. For a
+/// text of at most 16 bytes, from bytes loaded from it.
+inline std::ptrdiff_t BytesBeforeBreaks(const Bytes16& bytes, std::size_t n, LineBreaks breaks) {
+    if (breaks == LineBreaks::Kept) return static_cast<std::ptrdiff_t>(n);
+    const std::uint32_t inText = FirstBytes(n);
+    const std::uint32_t lineBreaks = (bytes.Equal('\r') | bytes.Equal('\n')) & inText;
+    if (lineBreaks == 0) return static_cast<std::ptrdiff_t>(n);
+    const auto before = static_cast<std::size_t>(std::countr_zero(lineBreaks));
+    return (FirstBytes(before) | lineBreaks) == inText ? static_cast<std::ptrdiff_t>(before) : -1;
+}
+
+/// WritePlainShort for a text whose line breaks may be skipped: copies a text of at most 16
+/// bytes as it is when all of it that is written is plain for Escapes, line breaks left out
+/// when skipped and only breaks follow them; nullptr otherwise.
+template <class Escapes>
+inline char* WritePlainShortRun(char* p, std::string_view text, LineBreaks breaks,
+                                std::size_t readable) {
+    const std::size_t n = text.size();
+    if (n > 16 || readable < 16) return nullptr;
+    const Bytes16 bytes(text.data());
+    const std::ptrdiff_t kept = BytesBeforeBreaks(bytes, n, breaks);
+    if (kept < 0) return nullptr;
+    if ((Escapes::NotPlain(bytes) & FirstBytes(static_cast<std::size_t>(kept))) != 0) {
+        return nullptr;
+    }
+    bytes.StoreTo(p);
+    return p + kept;
+}
+
+/// The one loop of every escaping writer (JSON Lines, TSV, HTML, RTF): writes text at p, the
+/// plain bytes as they are and every other byte or character as Escapes writes it, and returns
+/// the position after it. Escapes derives from SpecialBytes and gives
+///   MaxBytesPerByte                 the most one byte of text becomes;
+///   char* Ascii(char* p, b)         one of its special bytes, a control or DEL (CR and LF only
+///                                   when breaks are Kept);
+///   char* NonAscii(char* p, c, at)  the character c from U+0080 on, or a byte that is not
+///                                   UTF-8 (c.valid false), its bytes at at.
+/// p has room for Escapes::MaxBytesPerByte x text.size() bytes and at least 16; readable is
+/// how many bytes from text.data() on may be read (a short text is read 16 bytes at once).
+template <class Escapes>
+[[gnu::noinline]] char* WriteEscapedBytes(char* p, std::string_view text, LineBreaks breaks);
+
+template <class Escapes>
+[[gnu::always_inline]] inline char* WriteEscaped(char* p, std::string_view text,
+                                                 LineBreaks breaks, std::size_t readable) {
+    if (char* const end = WritePlainShortRun<Escapes>(p, text, breaks, readable)) return end;
+    return WriteEscapedBytes<Escapes>(p, text, breaks);
+}
+
+/// WriteEscaped's way byte by byte, for what its 16-byte way cannot copy as it is: out of line,
+/// so that the short way is inlined into each writer's line.
+template <class Escapes>
+char* WriteEscapedBytes(char* p, std::string_view text, LineBreaks breaks) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size) {
+        while (at < size && Escapes::IsPlain(bytes[at])) *p++ = static_cast<char>(bytes[at++]);
+        if (at == size) break;
+        const unsigned char b = bytes[at];
+        if (b < 0x80) {
+            ++at;
+            if (breaks == LineBreaks::Kept || (b != '\r' && b != '\n')) p = Escapes::Ascii(p, b);
+            continue;
+        }
+        const Utf8Char c = DecodeUtf8(text, at);
+        p = Escapes::NonAscii(p, c, text.data() + at);
+        at += c.length;
+    }
+    return p;
+}
+
+/// Appends text to out as WriteEscaped writes it, line breaks kept.
+template <class Escapes>
+void AppendEscaped(std::string& out, std::string_view text) {
+    std::string escaped(Escapes::MaxBytesPerByte * text.size() + 16, '\0');
+    char* const end = WriteEscaped<Escapes>(escaped.data(), text, LineBreaks::Kept, text.size());
+    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
+}
+
+/// Writes a word line's delimiters at p when the report shows them (ShowsDelims(run)): open,
+/// Delims as the target writes them, close; nothing otherwise. Returns the end. A run of at most
+/// 16 bytes that Escapes writes as they are, nearly every run, is told, copied and its showing
+/// decided from one 16-byte load, without a branch on what it holds (a space, the most common
+/// run, is not shown; a period is); every other run goes to write(p, run), which writes Delims.
+/// readable is how many bytes from run.data() on may be read.
+template <class Escapes, std::size_t OpenSize, std::size_t CloseSize, class Write>
+char* WriteShownDelims(char* p, std::string_view run, std::size_t readable,
+                       const char (&open)[OpenSize], const char (&close)[CloseSize],
+                       Write&& write) {
+    char* const text = WriteLiteral(p, open);
+    const std::size_t n = run.size();
+    if (n <= 16 && readable >= 16) {
+        const Bytes16 bytes(run.data());
+        // A run that ends a line ends in its line breaks (". \r\n"): Delims is what comes
+        // before the first of them, when only breaks follow it.
+        const std::ptrdiff_t keptBytes = BytesBeforeBreaks(bytes, n, LineBreaks::Skipped);
+        const std::uint32_t kept =
+            keptBytes < 0 ? 0 : FirstBytes(static_cast<std::size_t>(keptBytes));
+        if (keptBytes >= 0 && (Escapes::NotPlain(bytes) & kept) == 0) {
+            bytes.StoreTo(text);
+            char* const end = WriteLiteral(text + keptBytes, close);
+            const std::uint32_t blank = (bytes.Equal(' ') | bytes.Equal('\t')) & kept;
+            return blank != kept ? end : p;
+        }
+    }
+    if (!ShowsDelims(run)) return p;
+    return WriteLiteral(write(text, run), close);
+}
+
+/// Copies the bytes of a UTF-8 character of n bytes to p.
+inline char* WriteBytes(char* p, const char* bytes, std::size_t n) {
+    std::memcpy(p, bytes, n);
     return p + n;
 }
 
 /// The code points of text, which must be followed by readable bytes up to 16 in all: sixteen
 /// bytes at once when they are ASCII, as words with their runs mostly are.
 inline std::int64_t CountCodePointsShort(std::string_view text, std::size_t readable) {
-    using namespace output_text_detail;
     const std::size_t n = text.size();
-    if (n <= 16 && readable >= 16) {
-        std::uint64_t first, second;
-        std::memcpy(&first, text.data(), 8);
-        std::memcpy(&second, text.data() + 8, 8);
-        if (((firstBytes(first, n) | firstBytes(second, n > 8 ? n - 8 : 0)) & kHighs) == 0) {
-            return static_cast<std::int64_t>(n);
-        }
+    if (n <= 16 && readable >= 16 && (Bytes16(text.data()).NotAscii() & FirstBytes(n)) == 0) {
+        return static_cast<std::int64_t>(n);
     }
     std::int64_t count = 0;
     for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

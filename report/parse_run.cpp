@@ -7,14 +7,13 @@
 
 #include "report/memory_report_pane.h"
 #include "report/record_scanner.h"
+#include "report/report_lines.h"
 #include "report/report_pane.h"
 #include "report/word_record.h"
 
 namespace clausemill {
 
 namespace {
-
-constexpr std::string_view WordTrail = "  ";
 
 /// Builds report lines in one reused buffer, so a run allocates nothing per line once the
 /// buffer has grown to the longest line.
@@ -43,9 +42,9 @@ private:
     std::string line_;
 };
 
-/// Writes the report of a record stream through the pane's own operations, in the order the
-/// report is built: the opening headings, then each word line with its delimiters inserted in
-/// red bold before its line break, and the headings that follow a sentence or paragraph end.
+/// The report's lines (report_lines.h) written through the pane's own operations, in the order
+/// the report is built: the opening headings, then each word line with its delimiters inserted
+/// in red bold before its line break, and the headings that follow a sentence or paragraph end.
 class PaneReportWriter {
 public:
     PaneReportWriter(ReportPane& pane, std::vector<SourceSpan>* sources,
@@ -70,18 +69,7 @@ public:
             const auto bytes = static_cast<std::int64_t>(textSize);
             memory_->Reserve(bytes * 9 / 2 + 64, bytes / 5 + 2);
         }
-        appendParagraphHeadings(ParseNumbers{}, 0);
-    }
-
-    void write(std::string_view text, const WordRecord& record) {
-        appendWordLine(record.word(text), record.run(text));
-        traceWord(record);
-        const ParseNumbers next = NumbersAfter(record);
-        if (record.eop) {
-            appendParagraphHeadings(next, record.end());
-        } else if (record.eos) {
-            appendSentenceHeading(next.sentence, record.end());
-        }
+        BeginReportLines(*this);
     }
 
     void finish() {
@@ -89,9 +77,15 @@ public:
         pane_.ScrollCaretIntoView();
     }
 
-private:
-    void appendSentenceHeading(std::int64_t sentenceNo, std::int64_t at) {
-        appendHeading(SentenceHeading, sentenceNo, Green);
+    // The walk's calls.
+    void WordLine(const WordRecord& record, std::string_view word, std::string_view run,
+                  std::size_t) {
+        appendWordLine(word, run);
+        traceWord(record);
+    }
+
+    void SentenceHeading(std::int64_t sentenceNo, std::int64_t at) {
+        appendHeading(clausemill::SentenceHeading, sentenceNo, Green);
         if (sources_) {
             sentenceLine_ = sources_->size();
             sources_->push_back(SourceSpan{static_cast<std::int32_t>(at), 0});
@@ -100,9 +94,9 @@ private:
         if (kinds_) kinds_->push_back(ReportLineKind::Sentence);
     }
 
-    void appendParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
+    void ParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
         appendHeading(ParagraphHeading, numbers.paragraph, Blue);
-        appendHeading(SentenceHeading, numbers.sentence, Green);
+        appendHeading(clausemill::SentenceHeading, numbers.sentence, Green);
         if (sources_) {
             paragraphLine_ = sources_->size();
             sentenceLine_ = paragraphLine_ + 1;
@@ -115,6 +109,7 @@ private:
         }
     }
 
+private:
     void appendHeading(std::string_view prefix, std::int64_t number, Color color) {
         if (memory_) {
             memory_->AppendReportLine(lines_.heading(prefix, number), color);
@@ -178,7 +173,7 @@ void runParse(std::string_view text, const AbbreviationList& abbreviations, Repo
     RecordScanner scanner(text, abbreviations);
     std::array<WordRecord, 256> batch;
     while (const std::size_t count = scanner.Next(batch)) {
-        for (std::size_t k = 0; k < count; ++k) writer.write(text, batch[k]);
+        WalkReportLines(text, std::span(batch.data(), count), writer);
     }
     writer.finish();
 }

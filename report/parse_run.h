@@ -9,11 +9,12 @@ namespace clausemill {
 class AbbreviationList;
 class ReportPane;
 
-/// How the report's lines begin: a paragraph or a sentence heading, followed by its number, or
-/// a word line, followed by the word, two spaces and the word's delimiters.
+/// The report's line texts: a paragraph or a sentence heading, followed by its number, or a
+/// word line: the indent, the word, the trail and the word's delimiters.
 inline constexpr std::string_view ParagraphHeading = "Paragraph number ";
 inline constexpr std::string_view SentenceHeading = "     Sentence number ";
 inline constexpr std::string_view WordIndent = "               ";  // fifteen spaces
+inline constexpr std::string_view WordTrail = "  ";
 
 /// Writes the numbered, colour-coded report of text into pane, from scratch: blue paragraph
 /// headings, green sentence headings and word lines, each word's delimiters in red bold when

@@ -15,18 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "report/output_formats.h"
 #include "report/word_record.h"
 
 namespace clausemill {
-
-enum class OutputFormat { Report, JsonLines, Tsv, Sentences, Html, Rtf, Stats };
-
-/// The formats' names, in the order of OutputFormat.
-inline constexpr std::array<std::string_view, 7> OutputFormatNames = {
-    "report", "jsonl", "tsv", "sentences", "html", "rtf", "stats"};
-
-/// The format of that name, or nullopt.
-std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
 
 /// Where a piece of the parsed text stands in the whole text.
 struct PieceContext {
@@ -110,6 +102,7 @@ public:
     virtual bool UsesSummary() const { return true; }
 };
 
+/// The rendering of format with options, made by its row of OutputFormats.
 std::unique_ptr<Rendering> MakeRendering(OutputFormat format, const RenderOptions& options);
 
 class AbbreviationList;

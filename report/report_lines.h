@@ -1,33 +1,45 @@
 #pragma once
-// The report's lines from the parse records, for the renderings that show the report in
-// another dress (HTML, RTF): one walk, so they keep the terminal report's and the window's
-// lines.
+// The one walk of the report's lines, for every target that writes the report: the window's
+// pane (the parse run), the terminal report, HTML and RTF. The walk decides which lines there
+// are and in what order; the line texts are those of parse_run.h; each target supplies only
+// how it writes a word line and a heading.
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "report/parse_run.h"
 #include "report/word_record.h"
 
 namespace clausemill {
 
-/// Calls, for each record in order, lines.WordLine(word, run, readable), run being the
-/// delimiter run as the text has it (the writer leaves out its CR and LF: Delims) or empty when
-/// the report shows no delimiter run, readable the bytes of text from the word's start on (so a
-/// writer may read past the word), and then the headings that follow the word:
-/// lines.ParagraphHeadings(numbers) after a paragraph end, lines.SentenceHeading(number) after
-/// a sentence end. The report's opening headings are ParagraphHeadings(ParseNumbers{}), written
-/// by the caller's Begin.
+/// The report's opening headings: lines.ParagraphHeadings(ParseNumbers{}, 0).
+template <class Lines>
+void BeginReportLines(Lines& lines) {
+    lines.ParagraphHeadings(ParseNumbers{}, 0);
+}
+
+/// Calls, for each record in order, lines.WordLine(record, word, run, readable) and then the
+/// headings that follow the word: lines.ParagraphHeadings(numbers, at) after a paragraph end,
+/// lines.SentenceHeading(number, at) after a sentence end. run is the word's delimiter run as
+/// the text has it, CR and LF included (the line shows Delims, the run without them, when
+/// ShowsDelims(run)); readable the bytes of text from the word's start on, so a writer may read
+/// 16 bytes at once past a short word or run; at the offset where the next word starts.
+/// The records are the text's own, so their bounds are taken as they stand.
 template <class Lines>
 void WalkReportLines(std::string_view text, std::span<const WordRecord> records, Lines& lines) {
+    const char* const bytes = text.data();
     for (const WordRecord& record : records) {
-        const std::string_view run = record.run(text);
-        lines.WordLine(record.word(text), ShowsDelims(run) ? run : std::string_view(),
-                       text.size() - static_cast<std::size_t>(record.start));
-        const ParseNumbers next = NumbersAfter(record);
+        const auto start = static_cast<std::size_t>(record.start);
+        const auto wordLength = static_cast<std::size_t>(record.wordLength);
+        lines.WordLine(record, std::string_view(bytes + start, wordLength),
+                       std::string_view(bytes + start + wordLength,
+                                        static_cast<std::size_t>(record.runLength)),
+                       text.size() - start);
         if (record.eop) {
-            lines.ParagraphHeadings(next);
+            lines.ParagraphHeadings(NumbersAfter(record), record.end());
         } else if (record.eos) {
-            lines.SentenceHeading(next.sentence);
+            lines.SentenceHeading(record.sentence + 1, record.end());
         }
     }
 }

@@ -9,6 +9,8 @@
 
 namespace clausemill {
 
+/// The report, coloured or not; the table's factory (output_formats.h) takes the colour from
+/// its options.
 std::unique_ptr<Rendering> MakeReportTextRendering(bool color);
 
 }  // namespace clausemill

@@ -1,8 +1,7 @@
 #include "report/rtf.h"
 
-#include <array>
-
 #include "report/display_rule.h"
+#include "report/document_heads.h"
 #include "report/output_text.h"
 #include "report/parse_run.h"
 #include "report/report_lines.h"
@@ -11,28 +10,6 @@ namespace clausemill {
 
 namespace {
 
-// Colour 1 blue (0, 0, 255), 2 green (0, 128, 0), 3 red (255, 0, 0); the first entry, empty,
-// is the reader's default colour. \fs20 is 10 pt, the nearest to the window's 13 pixels.
-constexpr std::string_view kHeadBeforeTitle =
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
-    "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
-    "{\\colortbl;\\red0\\green0\\blue255;\\red0\\green128\\blue0;\\red255\\green0\\blue0;}\n"
-    "{\\info{\\title ";
-constexpr std::string_view kHeadAfterTitle =
-    " - Clausemill report}}\n"
-    "\\pard\\plain\\f0\\fs20\n";
-constexpr std::string_view kTail = "}\n";
-
-// Bytes written as they are: printable ASCII but the three that RTF gives a meaning.
-constexpr std::array<bool, 256> makeRtfPlain() {
-    std::array<bool, 256> plain{};
-    for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '\\' && b != '{' && b != '}';
-    return plain;
-}
-constexpr std::array<bool, 256> kRtfPlain = makeRtfPlain();
-
-// The most one byte of text becomes: a control byte is seven ("\\u9243?").
-constexpr std::size_t kEscapedBytesPerByte = 7;
 // A line's bytes besides its text: the colour, the indent, the group and the line end.
 constexpr std::size_t kLineFrame = 64;
 
@@ -53,75 +30,61 @@ char* writeCodePoint(char* p, char32_t c) {
     return writeUnit(p, c);
 }
 
-/// Writes text as RTF text at p; with skipLineBreaks its CR and LF bytes are left out (a
-/// delimiter run becomes Delims). p has room for 7 x text.size() bytes and at least 16;
-/// readable is how many bytes from text.data() on may be read (a short text is read 16 bytes
-/// at once).
-char* writeRtfText(char* p, std::string_view text, bool skipLineBreaks,
-                     std::size_t readable) {
-    if (char* const end = WritePlainShort<'\\', '{', '}'>(p, text, readable)) return end;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t at = 0;
-    while (at < size) {
-        while (at < size && kRtfPlain[bytes[at]]) *p++ = static_cast<char>(bytes[at++]);
-        if (at == size) break;
-        const unsigned char b = bytes[at];
+// RTF text: \ { } escaped; every other character outside printable ASCII as the display rule
+// shows it, as \uN? (the rule shows them all as symbols or leaves them beyond ASCII).
+struct RtfEscapes : SpecialBytes<'\\', '{', '}'> {
+    // The most one byte of text becomes: a control byte is seven ("\u9243?").
+    static constexpr std::size_t MaxBytesPerByte = 7;
+    static char* Ascii(char* p, unsigned char b) {
         if (b == '\\' || b == '{' || b == '}') {
             *p++ = '\\';
             *p++ = static_cast<char>(b);
-            ++at;
-            continue;
+            return p;
         }
-        if (skipLineBreaks && (b == '\r' || b == '\n')) {
-            ++at;
-            continue;
-        }
-        const Utf8Char c = DecodeUtf8(text, at);
-        // Only characters outside printable ASCII get here; the rule shows them all as
-        // symbols or leaves them non-ASCII.
-        p = writeCodePoint(p, DisplayedCodePoint(c.codePoint));
-        at += c.length;
+        return writeCodePoint(p, DisplayedCodePoint(b));  // a control or DEL
     }
-    return p;
-}
+    static char* NonAscii(char* p, const Utf8Char& c, const char*) {
+        return writeCodePoint(p, DisplayedCodePoint(c.codePoint));
+    }
+};
 
 // Each line sets its colour, so a piece's lines need nothing from the piece before. A control
 // word ends at the one space after it, which is not text.
 class RtfLines {
 public:
-    explicit RtfLines(std::string& out) : cursor_(out) {}
+    explicit RtfLines(OutputAppender& out) : cursor_(out) {}
 
-    void ParagraphHeadings(ParseNumbers numbers) {
+    void ParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
         char* p = WriteText(WriteLiteral(cursor_.Reserve(kLineFrame), "\\cf1 "), ParagraphHeading);
         p = WriteDecimal(p, numbers.paragraph);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
-        SentenceHeading(numbers.sentence);
+        SentenceHeading(numbers.sentence, at);
     }
-    void SentenceHeading(std::int64_t number) {
+    void SentenceHeading(std::int64_t number, std::int64_t) {
         char* p = WriteText(WriteLiteral(cursor_.Reserve(kLineFrame), "\\cf2 "),
                             clausemill::SentenceHeading);
         p = WriteDecimal(p, number);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
-    void WordLine(std::string_view word, std::string_view run, std::size_t readable) {
-        char* p = cursor_.Reserve(kLineFrame + kEscapedBytesPerByte * (word.size() + run.size()));
+    void WordLine(const WordRecord&, std::string_view word, std::string_view run,
+                  std::size_t readable) {
+        char* p = cursor_.Reserve(kLineFrame +
+                                  RtfEscapes::MaxBytesPerByte * (word.size() + run.size()));
         p = WriteText(WriteLiteral(p, "\\cf2 "), WordIndent);
-        p = writeRtfText(p, word, false, readable);
-        p = WriteLiteral(p, "  ");
-        if (!run.empty()) {
-            p = WriteLiteral(p, "{\\cf3\\b ");
-            p = writeRtfText(p, run, true, readable - word.size());
-            *p++ = '}';
-        }
+        p = WriteEscaped<RtfEscapes>(p, word, LineBreaks::Kept, readable);
+        p = WriteText(p, WordTrail);
+        const auto delims = [](char* at, std::string_view delimiterRun) {
+            return WriteEscaped<RtfEscapes>(at, delimiterRun, LineBreaks::Skipped, 0);
+        };
+        p = WriteShownDelims<RtfEscapes>(p, run, readable - word.size(), "{\\cf3\\b ", "}", delims);
         cursor_.Commit(WriteLiteral(p, "\\par\n"));
     }
 
-    /// Appends the lines written to the output.
+    /// Hands the lines written to the output.
     void Finish() { cursor_.Finish(); }
 
 private:
-    OutputAppender cursor_;
+    OutputCursor cursor_;
 };
 
 class Rtf final : public Rendering {
@@ -129,22 +92,26 @@ public:
     explicit Rtf(std::string title) : title_(std::move(title)) {}
 
     void Begin(std::string& out) override {
-        out.append(kHeadBeforeTitle);
-        AppendRtfText(out, title_);
-        out.append(kHeadAfterTitle);
-        RtfLines lines(out);
-        lines.ParagraphHeadings(ParseNumbers{});
+        std::string title;
+        AppendRtfText(title, title_);
+        document_heads::AppendRtfDocumentHead(out, title);
+        OutputAppender appender(out);
+        RtfLines lines(appender);
+        BeginReportLines(lines);
         lines.Finish();
     }
 
     void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
                std::string& out) const override {
-        RtfLines lines(out);
+        OutputAppender appender(out);
+        RtfLines lines(appender);
         WalkReportLines(text, records, lines);
         lines.Finish();
     }
 
-    void End(const ParseSummary&, std::string& out) override { out.append(kTail); }
+    void End(const ParseSummary&, std::string& out) override {
+        out.append(document_heads::RtfEnd).append("\n");
+    }
     bool UsesSummary() const override { return false; }
 
 private:
@@ -154,13 +121,11 @@ private:
 }  // namespace
 
 void AppendRtfText(std::string& out, std::string_view text) {
-    std::string escaped(kEscapedBytesPerByte * text.size(), '\0');
-    char* const end = writeRtfText(escaped.data(), text, false, text.size());
-    out.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
+    AppendEscaped<RtfEscapes>(out, text);
 }
 
-std::unique_ptr<Rendering> MakeRtfRendering(std::string title) {
-    return std::make_unique<Rtf>(std::move(title));
+std::unique_ptr<Rendering> MakeRtfRendering(const RenderOptions& options) {
+    return std::make_unique<Rtf>(options.title);
 }
 
 }  // namespace clausemill

@@ -12,8 +12,6 @@
 
 namespace clausemill {
 
-std::unique_ptr<Rendering> MakeRtfRendering(std::string title);
-
 /// Appends text as RTF text: \ { } escaped, every character as the display rule shows it
 /// (TAB as its symbol), the non-ASCII ones as \uN? (N the UTF-16 unit as a signed 16-bit
 /// number; one fallback character, as \uc1 declares).

@@ -1,21 +1,28 @@
-#include "report/sentences.h"
+// The sentences: one line per sentence that holds a word, its text from the first word to the
+// end of its last word's delimiter run, each line break (CR LF, or a lone CR or LF) as one
+// space, white space (space, TAB, VT, FF, CR, LF) trimmed at the end (a sentence starts with a
+// word), and every character shown by the display rule, TAB kept.
+
+#include "report/rendering.h"
 
 #include <array>
 
 #include "report/display_rule.h"
+#include "report/printable_ascii.h"
 
 namespace clausemill {
 
 namespace {
 
-// Bytes written as they are: printable ASCII and TAB.
-constexpr std::array<bool, 256> makeSentencePlain() {
+// Bytes written as they are: printable ASCII and TAB. A table: one look-up a byte is what this
+// byte-by-byte loop runs fastest with.
+constexpr std::array<bool, 256> kSentencePlain = [] {
     std::array<bool, 256> plain{};
-    for (int b = 0x20; b < 0x7F; ++b) plain[b] = true;
-    plain['\t'] = true;
+    for (int b = 0; b < 256; ++b) {
+        plain[b] = IsPrintableAsciiByte(static_cast<unsigned char>(b)) || b == '\t';
+    }
     return plain;
-}
-constexpr std::array<bool, 256> kSentencePlain = makeSentencePlain();
+}();
 
 constexpr bool isTrimmed(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -84,6 +91,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Rendering> MakeSentencesRendering() { return std::make_unique<Sentences>(); }
+std::unique_ptr<Rendering> MakeSentencesRendering(const RenderOptions&) {
+    return std::make_unique<Sentences>();
+}
 
 }  // namespace clausemill

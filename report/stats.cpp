@@ -1,4 +1,14 @@
-#include "report/stats.h"
+// Statistics of a parse as "key: value" lines, written at the end (see docs/formats.md for the
+// keys, which stay stable):
+//   paragraphs, sentences, words     those that hold a word (no trailing empty heading)
+//   characters                       code points of the input as decoded, as offsets count
+//   words_per_sentence_mean          two decimals
+//   words_per_sentence_median        the middle length, or the mean of the two middle ones
+//   words_per_sentence_longest
+//   abbreviation_source              built-in, Abbrev1.txt, or the file given
+//   abbreviation_entries             entries in the list
+
+#include "report/rendering.h"
 
 #include "report/decimal_text.h"
 #include "report/display_rule.h"
@@ -48,9 +58,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Rendering> MakeStatsRendering(std::string abbreviationSource,
-                                               std::int64_t abbreviationEntries) {
-    return std::make_unique<Stats>(std::move(abbreviationSource), abbreviationEntries);
+std::unique_ptr<Rendering> MakeStatsRendering(const RenderOptions& options) {
+    return std::make_unique<Stats>(options.abbreviationSource, options.abbreviationCount);
 }
 
 }  // namespace clausemill

@@ -10,8 +10,6 @@
 
 namespace clausemill {
 
-std::unique_ptr<Rendering> MakeTsvRendering();
-
 /// Appends text as a TSV field: backslash, TAB, LF and CR as \\ \t \n \r; every other
 /// character the display rule would not show as itself as \uXXXX (\UXXXXXXXX above U+FFFF),
 /// so nothing reaches a terminal raw; a byte that is not UTF-8 as \xHH. Backslashes being

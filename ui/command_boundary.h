@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "parsing/text_file.h"
 #include "ui/error_box.h"
 
 namespace clausemill {
@@ -24,14 +25,19 @@ public:
 };
 
 /// Runs command; an error ends it where it arose, leaves what was done in place and is shown
-/// in the error box over window. Running out of memory is told in words: "Not enough memory
-/// to " and what the command was doing ("parse the text").
+/// in the error box over window, with its cause where the error tells one. Running out of
+/// memory is told in words: "Not enough memory to " and what the command was doing ("parse
+/// the text").
 template <typename Command>
 void RunCommand(QWidget* window, const char* doing, Command&& command) {
     try {
         command();
     } catch (const std::bad_alloc&) {
         ShowErrorBox(window, std::string("Not enough memory to ") + doing);
+    } catch (const FileOpenError& error) {
+        ShowErrorBox(window, error.what(), error.reason());
+    } catch (const ExplainedError& error) {
+        ShowErrorBox(window, error.what(), error.details());
     } catch (const std::exception& error) {
         ShowErrorBox(window, error.what());
     }

@@ -26,10 +26,15 @@ QString ErrorBoxText(std::string_view message) {
     return text;
 }
 
-void ShowErrorBox(QWidget* parent, std::string_view message) {
+void ShowErrorBox(QWidget* parent, std::string_view message, std::string_view details) {
     QMessageBox box(QMessageBox::Critical, ErrorBoxCaption(QCoreApplication::applicationFilePath()),
                     ErrorBoxText(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);  // a path such as "<a>.txt" is shown, not rendered
+    if (QString more = ErrorBoxText(details); !more.isEmpty()) {
+        more[0] = more[0].toUpper();
+        // Plain text too: the box shows informative text in the format of its main text.
+        box.setInformativeText(more);
+    }
     box.exec();
 }
 

@@ -3,6 +3,8 @@
 // program goes on running.
 
 #include <QString>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 class QWidget;
@@ -19,7 +21,21 @@ QString ErrorBoxCaption(const QString& executablePath);
 QString ErrorBoxText(std::string_view message);
 
 /// Shows a modal critical box with an OK button, captioned after the running executable, and
-/// returns when the user has closed it.
-void ShowErrorBox(QWidget* parent, std::string_view message);
+/// returns when the user has closed it. details, when given, is the box's informative text
+/// under the message: the cause, and what to do about it (UTF-8; written as ErrorBoxText
+/// writes the message, its first letter made a capital).
+void ShowErrorBox(QWidget* parent, std::string_view message, std::string_view details = {});
+
+/// An error whose box tells more than its message: the message stays the box's text, details
+/// become its informative text.
+class ExplainedError : public std::runtime_error {
+public:
+    ExplainedError(const std::string& message, std::string details)
+        : std::runtime_error(message), details_(std::move(details)) {}
+    const std::string& details() const { return details_; }
+
+private:
+    std::string details_;
+};
 
 }  // namespace clausemill

@@ -3,10 +3,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -16,6 +18,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "ui/elided_label.h"
 #include "ui/readable_colors.h"
 #include "ui/report_view.h"
 
@@ -26,7 +29,10 @@ FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
     auto* label = new QLabel(tr("Fin&d:"), this);
     needle_ = new QLineEdit(this);
     needle_->setClearButtonEnabled(true);
-    needle_->setMinimumWidth(220);
+    // 220 pixels where there is room; less on a narrow window, which the bar must not widen.
+    needle_->setMinimumWidth(100);
+    needle_->setMaximumWidth(220);
+    needle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     label->setBuddy(needle_);
     auto* inLabel = new QLabel(tr("&in"), this);
     where_ = new QComboBox(this);
@@ -36,8 +42,9 @@ FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
     previous_ = new QPushButton(tr("&Previous"), this);
     next_ = new QPushButton(tr("&Next"), this);
     matchCase_ = new QCheckBox(tr("Match &case"), this);
-    notice_ = new QLabel(this);
-    notice_->setTextFormat(Qt::PlainText);
+    count_ = new ElidedLabel(this);
+    count_->setLeastWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("888 of 888")));
+    notice_ = new ElidedLabel(this);
     auto* closeButton = new QToolButton(this);
     closeButton->setText(QStringLiteral("\u2715"));
     closeButton->setAutoRaise(true);
@@ -46,8 +53,11 @@ FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 4, 3);
-    for (QWidget* part : std::initializer_list<QWidget*>{label, needle_, inLabel, where_,
-                                                        previous_, next_, matchCase_}) {
+    row->addWidget(label);
+    row->addWidget(needle_, 3);  // up to its 220 pixels first; the rest to the notice
+    row->addWidget(count_);
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{inLabel, where_, previous_, next_, matchCase_}) {
         row->addWidget(part);
     }
     row->addWidget(notice_, 1);
@@ -57,6 +67,7 @@ FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
     needle_->setAccessibleName(tr("Text to find"));
     where_->setAccessibleName(tr("Pane to search"));
     notice_->setAccessibleName(tr("Search notice"));
+    count_->setAccessibleName(tr("Match count"));
 
     connect(needle_, &QLineEdit::textEdited, this, [this] {
         searchChanged();
@@ -85,7 +96,10 @@ FindBar::FindBar(ReportView* report, QPlainTextEdit* input, QWidget* parent)
     connect(input_, &QPlainTextEdit::textChanged, this, [this] {
         inputText_ = QString();
         markInputMatches();
+        if (pane() == Pane::Input) textChanged();
     });
+    counting_.setInterval(0);
+    connect(&counting_, &QTimer::timeout, this, &FindBar::countOn);
     connect(input_->document()->documentLayout(),
             &QAbstractTextDocumentLayout::documentSizeChanged, this, &FindBar::markInputMatches);
 }
@@ -115,6 +129,8 @@ void FindBar::setMatchCase(bool matchCase) { matchCase_->setChecked(matchCase); 
 
 QString FindBar::notice() const { return notice_->text(); }
 
+QString FindBar::matchCount() const { return count_->text(); }
+
 void FindBar::findNext() { step(Step::Forward); }
 
 void FindBar::findPrevious() { step(Step::Backward); }
@@ -131,6 +147,16 @@ void FindBar::hideEvent(QHideEvent* event) {
     report_->setSearch({});
     input_->setExtraSelections({});
     inputText_ = QString();  // a book's text, not kept while nobody searches it
+    counting_.stop();
+    tally_ = MatchTally();
+    found_.reset();
+    count_->clear();
+}
+
+void FindBar::textChanged() {
+    if (isHidden()) return;
+    found_.reset();
+    countAnew();
 }
 
 // Shift+Return steps backwards, as Return steps forwards.
@@ -151,6 +177,73 @@ void FindBar::searchChanged() {
     search_ = TextSearch(needle_->text(), matchCase_->isChecked());
     report_->setSearch(pane() == Pane::Report && !isHidden() ? search_ : TextSearch());
     markInputMatches();
+    found_.reset();
+    countAnew();
+}
+
+const QString& FindBar::inputText() {
+    if (inputText_.isNull()) inputText_ = input_->document()->toRawText();
+    return inputText_;
+}
+
+// ---- how many matches there are, and which one is found
+
+void FindBar::countAnew() {
+    counting_.stop();
+    tally_ = MatchTally();
+    if (isHidden() || search_.isEmpty()) return showCount();
+    if (pane() == Pane::Report) {
+        tally_ = MatchTally(
+            [search = search_, view = report_](std::size_t from, std::size_t until) {
+                return search.findForward(view->pane().Text(), from, until);
+            },
+            report_->pane().Text().size());
+    } else {
+        const auto length = static_cast<std::size_t>(inputText().size());
+        const Qt::CaseSensitivity cs = search_.matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        tally_ = MatchTally(
+            [this, needle = search_.needle(), cs](std::size_t from, std::size_t until)
+                -> std::optional<TextSearch::Match> {
+                // Only as far as a match that starts before until can reach.
+                const QStringView text(inputText_);
+                const auto reach = std::min<qsizetype>(
+                    text.size(), static_cast<qsizetype>(until) + needle.size() - 1);
+                const qsizetype at =
+                    text.first(reach).indexOf(needle, static_cast<qsizetype>(from), cs);
+                if (at < 0) return std::nullopt;
+                return TextSearch::Match{static_cast<std::size_t>(at),
+                                         static_cast<std::size_t>(needle.size())};
+            },
+            length);
+    }
+    countOn();
+}
+
+// Counts for a few milliseconds, then lets the events through and goes on from the timer.
+void FindBar::countOn() {
+    QElapsedTimer clock;
+    clock.start();
+    while (!tally_.complete() && clock.elapsed() < 8) tally_.advance(4 * MatchTally::BlockLength);
+    if (tally_.complete()) {
+        counting_.stop();
+    } else if (!counting_.isActive()) {
+        counting_.start();
+    }
+    showCount();
+}
+
+void FindBar::showCount() {
+    if (search_.isEmpty() || isHidden()) return count_->clear();
+    const QLocale locale;
+    if (!tally_.complete()) return count_->setText(tr("counting\u2026"));
+    const auto total = static_cast<qlonglong>(tally_.total());
+    if (!found_) {
+        count_->setText(total == 0 ? QString() : tr("%1 matches").arg(locale.toString(total)));
+        return;
+    }
+    count_->setText(tr("%1 of %2")
+                        .arg(locale.toString(static_cast<qlonglong>(tally_.ordinalOf(*found_))),
+                             locale.toString(total)));
 }
 
 void FindBar::step(Step direction) {
@@ -162,6 +255,8 @@ void FindBar::step(Step direction) {
     const bool found = pane() == Pane::Report ? stepReport(direction, wrapped)
                                               : stepInput(direction, wrapped);
     const QString where = pane() == Pane::Report ? tr("report") : tr("input text");
+    if (!found) found_.reset();
+    showCount();
     if (!found) {
         say(tr("Not found in the %1").arg(where));
     } else if (wrapped) {
@@ -196,8 +291,11 @@ bool FindBar::stepReport(Step direction, bool& wrapped) {
         }
     }
     if (!match) return false;
-    report_->setSelection(static_cast<std::int64_t>(match->start),
-                          static_cast<std::int64_t>(match->start + match->length));
+    const auto start = static_cast<std::int64_t>(match->start);
+    const bool inSight = !report_->characterRect(start).isEmpty();
+    report_->setSelection(start, static_cast<std::int64_t>(match->start + match->length));
+    if (!inSight) report_->centerOnPosition(start);
+    found_ = match->start;
     return true;
 }
 
@@ -206,8 +304,7 @@ bool FindBar::stepReport(Step direction, bool& wrapped) {
 // block by block, several times slower. A needle holds no line break, so no match spans two
 // blocks either way.
 bool FindBar::stepInput(Step direction, bool& wrapped) {
-    if (inputText_.isNull()) inputText_ = input_->document()->toRawText();
-    const QStringView text(inputText_);
+    const QStringView text(inputText());
     const QString& needle = search_.needle();
     const Qt::CaseSensitivity cs = search_.matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const QTextCursor cursor = input_->textCursor();
@@ -233,8 +330,16 @@ bool FindBar::stepInput(Step direction, bool& wrapped) {
     QTextCursor found(input_->document());
     found.setPosition(static_cast<int>(at));
     found.setPosition(static_cast<int>(at + needle.size()), QTextCursor::KeepAnchor);
+    const QRect sight = input_->viewport()->rect();
+    const QRect where = input_->cursorRect(found);
+    const bool inSight = where.isValid() && sight.contains(where);
     input_->setTextCursor(found);
-    input_->ensureCursorVisible();
+    if (inSight) {
+        input_->ensureCursorVisible();
+    } else {
+        input_->centerCursor();
+    }
+    found_ = static_cast<std::size_t>(at);
     return true;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 // The find bar: looks for a text in the report or in the input pane, forwards and backwards,
-// with case matched or ignored. The match found is selected and scrolled into view; every
-// other match in sight is marked; the search wraps around the ends and says so.
+// with case matched or ignored. The match found is selected and, when it was out of sight,
+// scrolled to the middle of the pane; every other match in sight is marked; the bar tells
+// which match it is of how many; the search wraps around the ends and says so. However long
+// its notice, the bar never widens the window.
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <cstddef>
+#include <optional>
 
 #include "ui/text_search.h"
 
@@ -17,6 +22,7 @@ class QPushButton;
 
 namespace clausemill {
 
+class ElidedLabel;
 class ReportView;
 
 class FindBar : public QWidget {
@@ -37,6 +43,9 @@ public:
     /// What the last step said: that it wrapped around an end, or found nothing; empty when
     /// it found a match without wrapping.
     QString notice() const;
+    /// Where the match found stands among all matches ("3 of 41"), once they are counted;
+    /// empty while there is no match.
+    QString matchCount() const;
 
     QLineEdit* needleEdit() const { return needle_; }
 
@@ -45,6 +54,8 @@ public slots:
     void findPrevious();
     /// Hides the bar, drops the marks and gives the focus back to the pane searched.
     void close();
+    /// The report was rewritten or the input text changed: matches are counted anew.
+    void textChanged();
 
 signals:
     void closed();
@@ -62,6 +73,10 @@ private:
     void searchChanged();
     void markInputMatches();
     void say(const QString& notice);
+    const QString& inputText();
+    void countAnew();
+    void countOn();
+    void showCount();
 
     ReportView* report_;
     QPlainTextEdit* input_;
@@ -70,9 +85,13 @@ private:
     QCheckBox* matchCase_;
     QPushButton* previous_;
     QPushButton* next_;
-    QLabel* notice_;
+    ElidedLabel* count_;
+    ElidedLabel* notice_;
     TextSearch search_;
     QString inputText_;  // the input pane's raw text while the bar searches it; null when stale
+    MatchTally tally_;
+    QTimer counting_;  // counts on between events while a long text is counted
+    std::optional<std::size_t> found_;  // the start of the match found, in the pane searched
 };
 
 }  // namespace clausemill

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "parsing/text_file.h"
+
 namespace clausemill {
 
 struct InputFile {
     std::string text;  // UTF-8, CR LF line breaks
     std::vector<std::int64_t> widenedBreaks;  // see WidenedLineBreaks
-    /// Where the text ended at a NUL (an offset of the file), and the file's size.
-    std::optional<std::uint64_t> nulOffset;
-    std::uint64_t fileBytes = 0;
+    std::optional<NulCut> cut;  // where a NUL ended the text before the file's end
 };
 
 /// The file read once, by ReadInputText: nullopt when the text is over capacity; throws

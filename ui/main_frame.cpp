@@ -5,20 +5,23 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +29,9 @@
 
 #include "ui/abbreviation_dialog.h"
 #include "ui/command_boundary.h"
+#include "ui/dialog_popups.h"
+#include "ui/elided_label.h"
+#include "ui/gold_comparison_dialog.h"
 #include "ui/main_window.h"
 #include "ui/placement.h"
 #include "ui/report_counts.h"
@@ -33,20 +39,44 @@
 #include "ui/report_printer.h"
 #include "ui/report_view.h"
 #include "ui/statistics_dialog.h"
+#include "ui/utf16_offsets.h"
+#include "ui/whole_file.h"
+#include "parsing/text_file.h"
+#include "report/gold_comparison.h"
 
 namespace clausemill {
 
 namespace {
 
-// The client area's designed size and the frame's designed position.
-constexpr QSize kClientSize(1007, 515);
+// The frame's designed position.
 constexpr QPoint kDesignPosition(225, 150);
 // The frame the design's numbers imply around the client area (1023 x 551 outside): used
 // until the window system tells the real one.
 constexpr QMargins kDesignFrameMargins(8, 28, 8, 8);
+// How long the status bar tells where a save went, in milliseconds.
+constexpr int kToldFor = 15000;
+// Parse as you type: the pause after the last edit, and the longest parse it waits for; a
+// longer one would hold up the typing.
+constexpr int kTypingPause = 300;
+constexpr double kLongestTypingParseMs = 50.0;
+// The least text, in bytes, whose parse tells the rate: a shorter one's is mostly fixed cost.
+constexpr double kRateFrom = 64 * 1024;
 
 QString inputTitle(const QString& path) {
     return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
+}
+
+// A file's text cut short at a NUL (a binary file, UTF-16 without a byte-order mark) is
+// loaded as it reads; the status bar says so.
+QString textEndOf(const std::optional<NulCut>& cut) {
+    if (!cut) return {};
+    const QLocale locale;
+    const auto offset = static_cast<qulonglong>(cut->nulOffset);
+    if (cut->fileBytes <= cut->nulOffset) {
+        return QObject::tr("Text ends at the NUL at offset %1").arg(locale.toString(offset));
+    }
+    return QObject::tr("Text ends at the NUL at offset %1 of %2 bytes")
+        .arg(locale.toString(offset), locale.toString(static_cast<qulonglong>(cut->fileBytes)));
 }
 
 // "html" for "HTML (*.html *.htm)".
@@ -92,10 +122,23 @@ MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t repor
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
     };
+    goldPrompt_ = [this](const QString& title) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(
+            this, title, QDir::currentPath(), tr("Text files (*.txt *.gold);;All files (*)"));
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    };
 
+    typingPause_.setSingleShot(true);
+    typingPause_.setInterval(kTypingPause);
+    connect(&typingPause_, &QTimer::timeout, this, &MainFrame::parseWhileTyping);
     connect(Form1, &TForm1::stateChanged, this, [this] {
         updateStatus();
         updateCommands();
+        if (Form1->changedSinceParse() && action(QStringLiteral("parseAsYouType"))->isChecked()) {
+            typingPause_.start();  // again: the report follows once the typing pauses
+        }
+        if (findBar_->pane() == FindBar::Pane::Report) findBar_->textChanged();  // a new report
     });
     connect(Form1->OutText, &ReportView::selectionChanged, this, &MainFrame::updateCommands);
     connect(Form1->Memo1, &QPlainTextEdit::selectionChanged, this, &MainFrame::updateCommands);
@@ -126,6 +169,8 @@ MainFrame::~MainFrame() {
 void MainFrame::setSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(prompt); }
 
 void MainFrame::setPrintPrompt(PrintPrompt prompt) { printPrompt_ = std::move(prompt); }
+
+void MainFrame::setGoldPrompt(GoldPrompt prompt) { goldPrompt_ = std::move(prompt); }
 
 QAction* MainFrame::newAction(const char* name, const QString& text, const QKeySequence& keys,
                               void (MainFrame::*slot)()) {
@@ -162,9 +207,13 @@ void MainFrame::createActions() {
     newAction("findNext", tr("Find &next"), QKeySequence(Qt::Key_F3), &MainFrame::findNext);
     newAction("findPrevious", tr("Find &previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
               &MainFrame::findPrevious);
+    QAction* asYouType = newAction("parseAsYouType", tr("Parse as &you type"), {},
+                                   &MainFrame::parseAsYouTypeToggled);
+    asYouType->setCheckable(true);  // off at start, and not kept: the window keeps nothing
     newAction("statistics", tr("&Statistics\u2026"), {}, &MainFrame::showStatistics);
     newAction("abbreviationList", tr("&Abbreviation list\u2026"), {},
               &MainFrame::showAbbreviationList);
+    newAction("compareGold", tr("&Compare with gold\u2026"), {}, &MainFrame::compareWithGold);
     newAction("homePage", tr("&Home page"), {}, &MainFrame::openHomePage);
     newAction("about", tr("&About Clausemill"), {}, &MainFrame::showAbout);
     for (QAction* each : actions_) {
@@ -194,9 +243,11 @@ void MainFrame::createMenus() {
 
     QMenu* report = menuBar()->addMenu(tr("&Report"));
     report->addAction(action(QStringLiteral("parse")));
+    report->addAction(action(QStringLiteral("parseAsYouType")));
     report->addSeparator();
     report->addAction(action(QStringLiteral("statistics")));
     report->addAction(action(QStringLiteral("abbreviationList")));
+    report->addAction(action(QStringLiteral("compareGold")));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(action(QStringLiteral("homePage")));
@@ -210,20 +261,25 @@ void MainFrame::createFindBar() {
 }
 
 void MainFrame::createStatusBar() {
-    inputLabel_ = new QLabel(this);
-    parseLabel_ = new QLabel(this);
+    // However long a file's name, the status bar does not widen the window.
+    inputLabel_ = new ElidedLabel(this);
+    textEndLabel_ = new ElidedLabel(this);
+    parseLabel_ = new ElidedLabel(this);
     staleLabel_ = new QLabel(this);
-    for (QLabel* label : {inputLabel_, parseLabel_, staleLabel_}) {
-        label->setTextFormat(Qt::PlainText);
+    staleLabel_->setTextFormat(Qt::PlainText);
+    for (QLabel* label :
+         std::initializer_list<QLabel*>{inputLabel_, textEndLabel_, parseLabel_, staleLabel_}) {
         label->setContentsMargins(4, 0, 12, 0);
     }
     QFont bold = staleLabel_->font();
     bold.setBold(true);
     staleLabel_->setFont(bold);
     inputLabel_->setAccessibleName(tr("Input"));
+    textEndLabel_->setAccessibleName(tr("Where the text ends"));
     parseLabel_->setAccessibleName(tr("Last parse"));
     staleLabel_->setAccessibleName(tr("Report state"));
     statusBar()->addWidget(inputLabel_);
+    statusBar()->addWidget(textEndLabel_);
     statusBar()->addWidget(parseLabel_, 1);
     statusBar()->addPermanentWidget(staleLabel_);
     statusBar()->setSizeGripEnabled(true);
@@ -231,10 +287,10 @@ void MainFrame::createStatusBar() {
 
 // The frame grows by the menu bar and the status bar: the client area keeps its design size.
 void MainFrame::sizeToClientArea() {
-    resize(kClientSize.width(),
-           kClientSize.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    resize(DesignClientSize.width(),
+           DesignClientSize.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     layout()->activate();
-    resize(size() + (kClientSize - Form1->size()));
+    resize(size() + (DesignClientSize - Form1->size()));
 }
 
 // At the design position unless the frame would not fit the screen there; then moved, and
@@ -284,7 +340,9 @@ std::optional<MainFrame::SaveChoice> MainFrame::askWhereToSave(const QString& ti
     }
     const QString input = Form1->inputPath();
     dialog->selectFile(input.isEmpty() ? QStringLiteral("report") : QFileInfo(input).completeBaseName());
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    if (ExecWithoutLeftoverPopups(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
     return SaveChoice{dialog->selectedFiles().front(),
                       static_cast<int>(filters.indexOf(dialog->selectedNameFilter()))};
 }
@@ -292,6 +350,7 @@ std::optional<MainFrame::SaveChoice> MainFrame::askWhereToSave(const QString& ti
 // ---- the status bar and what can be done
 
 QString MainFrame::inputStatus() const { return inputLabel_->text(); }
+QString MainFrame::textEndStatus() const { return textEndLabel_->text(); }
 QString MainFrame::parseStatus() const { return parseLabel_->text(); }
 QString MainFrame::staleStatus() const { return staleLabel_->text(); }
 
@@ -300,6 +359,8 @@ void MainFrame::updateStatus() {
     if (Form1->inputEdited()) input += tr(", edited");
     inputLabel_->setText(input);
     inputLabel_->setToolTip(Form1->inputPath());
+    textEndLabel_->setText(textEndOf(Form1->inputCut()));
+    textEndLabel_->setVisible(Form1->inputCut().has_value());
 
     const std::shared_ptr<const ParsedReport>& parse = Form1->lastParse();
     if (!parse) {
@@ -313,10 +374,17 @@ void MainFrame::updateStatus() {
     const QString when = tr("parsed at %1 in %2 ms")
                              .arg(parse->finishedAt.time().toString(QStringLiteral("HH:mm:ss")),
                                   QString::number(ms, 'f', ms < 10 ? 1 : 0));
-    const QString numbers = tr("%1 paragraphs, %2 sentences, %3 words")
-                                .arg(counts.paragraphs)
-                                .arg(counts.sentences)
-                                .arg(counts.words);
+    const QLocale locale;
+    auto count = [&locale](std::int64_t value) {
+        return locale.toString(static_cast<qlonglong>(value));
+    };
+    QString numbers = tr("%1 paragraphs, %2 sentences, %3 words")
+                          .arg(count(counts.paragraphs), count(counts.sentences), count(counts.words));
+    if (countsBefore_ && parseWithSuggestions_ != parse) countsBefore_.reset();
+    if (countsBefore_) {
+        numbers += tr(" (before the suggested entries: %1 paragraphs, %2 sentences)")
+                       .arg(count(countsBefore_->paragraphs), count(countsBefore_->sentences));
+    }
     parseLabel_->setText(parse->complete ? QStringLiteral("%1; %2").arg(numbers, when)
                                          : tr("Report stopped at the pane's capacity; %1").arg(when));
     staleLabel_->setText(Form1->changedSinceParse() ? tr("Report out of date") : QString());
@@ -403,31 +471,62 @@ void MainFrame::findPrevious() {
 
 void MainFrame::saveReportAs() {
     RunCommand(this, "save the report", [this] {
+        if (!Form1->lastParse() || !Form1->lastParse()->complete) return;
+        if (!reportUpToDate(tr("Parse and save"), tr("Save the last report"))) return;
         const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
-        if (!parse || !parse->complete) return;
+        if (!parse || !parse->complete) return;  // the new parse stopped at the pane's capacity
         const std::optional<SaveChoice> choice = savePrompt_(tr("Save report as"), SaveFilters());
         if (!choice) return;
         const auto [path, format] = ResolveSaveName(choice->path, choice->filter);
         const WaitCursor wait;
         SaveReport(*parse, format, path);
+        tell(tr("Saved the report to %1").arg(QDir::toNativeSeparators(path)));
     });
 }
 
+// A command on a report that no longer shows the input and the list asks first: parse now,
+// go on with the report as it stands, or not at all. Returns whether to go on.
+bool MainFrame::reportUpToDate(const QString& parseFirst, const QString& asItStands) {
+    if (!Form1->changedSinceParse()) return true;
+    QMessageBox box(QMessageBox::Question, tr("Report out of date"),
+                    tr("The report is out of date."), QMessageBox::NoButton, this);
+    box.setInformativeText(
+        tr("The input text or the abbreviation list changed since the last parse."));
+    QPushButton* parse = box.addButton(parseFirst, QMessageBox::AcceptRole);
+    QPushButton* last = box.addButton(asItStands, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(parse);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == parse) {
+        Form1->ParseBtnClick();
+        return Form1->lastParse() != nullptr;
+    }
+    return box.clickedButton() == last;
+}
+
+void MainFrame::tell(const QString& message) { statusBar()->showMessage(message, kToldFor); }
+
+QString MainFrame::statusMessage() const { return statusBar()->currentMessage(); }
+
 // Page by page, with a dialog that tells how far it got and can stop it.
-bool MainFrame::printTo(QPrinter& printer) {
+bool MainFrame::printTo(QPagedPaintDevice& device, bool exporting) {
     const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
     const QString title = inputTitle(parse ? parse->inputPath : QString());
     const ReportPrinter pages(Form1->OutText->pane(), title);
-    QProgressDialog progress(tr("Printing the report\u2026"), tr("Cancel"), 0, 1, this);
-    progress.setWindowTitle(tr("Printing"));
+    QProgressDialog progress(
+        exporting ? tr("Exporting the report\u2026") : tr("Printing the report\u2026"), tr("Cancel"),
+        0, 1, this);
+    progress.setWindowTitle(exporting ? tr("Exporting") : tr("Printing"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    return pages.print(printer, [&](int printed, int count) {
+    return pages.print(device, [&](int printed, int count) {
         progress.setMaximum(count);
         progress.setValue(printed);
-        progress.setLabelText(tr("Printed page %1 of %2").arg(printed).arg(count));
+        progress.setLabelText(exporting ? tr("Exported page %1 of %2").arg(printed).arg(count)
+                                        : tr("Printed page %1 of %2").arg(printed).arg(count));
         QCoreApplication::processEvents();  // lets Cancel through
         return !progress.wasCanceled();
     });
@@ -436,33 +535,71 @@ bool MainFrame::printTo(QPrinter& printer) {
 void MainFrame::printReport() {
     RunCommand(this, "print the report", [this] {
         if (!Form1->lastParse()) return;
+        if (!reportUpToDate(tr("Parse and print"), tr("Print the last report"))) return;
         // One printer for the window's life: the next print starts from these settings.
         printer_->setDocName(inputTitle(Form1->lastParse()->inputPath));
         if (!printPrompt_(*printer_)) return;
-        printTo(*printer_);
+        if (!printTo(*printer_, false)) return tell(tr("Printing cancelled"));
+        const QString where = printer_->outputFileName().isEmpty()
+                                  ? printer_->printerName()
+                                  : QDir::toNativeSeparators(printer_->outputFileName());
+        tell(where.isEmpty() ? tr("Printed the report") : tr("Printed the report to %1").arg(where));
     });
 }
 
+// The PDF goes through a device of our own, whole or not at all: Qt's PDF writer does not
+// check its writes, so a full disk would leave a file cut in the middle of an object.
 void MainFrame::exportPdf() {
     RunCommand(this, "export the report", [this] {
         if (!Form1->lastParse()) return;
+        if (!reportUpToDate(tr("Parse and export"), tr("Export the last report"))) return;
         const std::optional<SaveChoice> choice =
             savePrompt_(tr("Export as PDF"), {tr("PDF (*.pdf)")});
         if (!choice) return;
         QString path = choice->path;
         if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setDocName(inputTitle(Form1->lastParse()->inputPath));
-        // A stopped export leaves no half-written file behind.
-        if (!printTo(printer)) QFile::remove(path);
+        WholeFile file(path);
+        WholeFileDevice device(file);
+        QPdfWriter writer(&device);
+        // The paper a PDF printer starts with (A4 or Letter as the locale has it).
+        QPrinter paper(QPrinter::HighResolution);
+        paper.setOutputFormat(QPrinter::PdfFormat);
+        writer.setPageLayout(paper.pageLayout());
+        writer.setResolution(paper.resolution());
+        writer.setTitle(inputTitle(Form1->lastParse()->inputPath));
+        writer.setCreator(QStringLiteral("Clausemill"));
+        if (!printTo(writer, true)) return tell(tr("Export cancelled; no file was written"));
+        device.commit();
+        tell(tr("Exported the report to %1").arg(QDir::toNativeSeparators(path)));
     });
 }
 
 void MainFrame::quit() { close(); }
 
 // ---- Report
+
+void MainFrame::parseAsYouTypeToggled() {
+    if (!action(QStringLiteral("parseAsYouType"))->isChecked()) return typingPause_.stop();
+    if (Form1->changedSinceParse() || !Form1->lastParse()) typingPause_.start();
+}
+
+// The parse runs when the text it would take is one that parses in under 50 ms, as the last
+// parse, scaled to the text's size now, tells; else the status bar says why it waits.
+void MainFrame::parseWhileTyping() {
+    if (!action(QStringLiteral("parseAsYouType"))->isChecked()) return;
+    if (const std::shared_ptr<const ParsedReport>& last = Form1->lastParse()) {
+        const double now = Form1->Memo1->document()->characterCount();
+        const double then = std::max<double>(static_cast<double>(last->text.size()), kRateFrom);
+        const double expected = last->milliseconds * now / then;
+        if (expected >= kLongestTypingParseMs) {
+            return tell(tr("Parse as you type waits for Parse text: this text takes about %1 ms "
+                           "to parse, more than %2 ms")
+                            .arg(QLocale().toString(expected, 'f', 0))
+                            .arg(kLongestTypingParseMs));
+        }
+    }
+    Form1->ParseBtnClick();
+}
 
 void MainFrame::showStatistics() {
     const std::shared_ptr<const ParsedReport> parse = Form1->lastParse();
@@ -478,10 +615,62 @@ void MainFrame::showStatistics() {
 void MainFrame::showAbbreviationList() {
     auto* dialog = new AbbreviationDialog(Form1->abbreviationsInUse(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setSuggestionText([this] { return Form1->inputParseText(); });
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        if (dialog->edited()) Form1->useAbbreviations(dialog->lines());
+        if (!dialog->edited()) return;
+        // Entries suggested from the text show their effect at once: the report is parsed
+        // again, and the status bar tells the counts before beside the new ones.
+        std::optional<ReportCounts> before;
+        if (dialog->suggestionsAdded() && Form1->lastParse() && !Form1->changedSinceParse()) {
+            before = CountReport(Form1->lastParse()->lineKinds);
+        }
+        Form1->useAbbreviations(dialog->lines());
+        if (!dialog->suggestionsAdded()) return;
+        Form1->ParseBtnClick();
+        countsBefore_ = before;
+        parseWithSuggestions_ = Form1->lastParse();
+        updateStatus();
     });
     dialog->open();
+}
+
+// The input as it is now, parsed with the list in use, against a gold file; a disagreement
+// chosen in the list is selected in the input, from the start of the word before the end.
+void MainFrame::compareWithGold() {
+    RunCommand(this, "compare with the gold file", [this] {
+        const std::optional<QString> path = goldPrompt_(tr("Select the gold sentences file"));
+        if (!path) return;
+        const std::string gold = ReadTextFile(path->toStdString());
+        auto text = std::make_shared<const std::string>(Form1->inputParseText());
+        const QString goldName = QFileInfo(*path).fileName();
+        GoldComparison comparison;
+        try {
+            const WaitCursor wait;
+            comparison = CompareWithGold(*text, gold, Form1->abbreviations(), {0, {}, 0});
+        } catch (const GoldMismatch& mismatch) {
+            const QString input = inputTitle(Form1->inputPath());
+            throw std::runtime_error(
+                mismatch.Describe(input.toStdString(), goldName.toStdString()));
+        }
+        auto* dialog = new GoldComparisonDialog(std::move(comparison), goldName, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &GoldComparisonDialog::placeChosen, this,
+                [this, text](std::int64_t byteOffset) {
+                    std::int64_t start = byteOffset;
+                    auto isSpace = [](char c) {
+                        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+                    };
+                    while (start > 0 && !isSpace((*text)[static_cast<std::size_t>(start - 1)])) --start;
+                    Utf16Offsets offsets(*text);
+                    QTextCursor cursor(Form1->Memo1->document());
+                    cursor.setPosition(static_cast<int>(offsets.unitsBefore(start)));
+                    cursor.setPosition(static_cast<int>(offsets.unitsBefore(byteOffset)),
+                                       QTextCursor::KeepAnchor);
+                    Form1->Memo1->setTextCursor(cursor);
+                    Form1->Memo1->ensureCursorVisible();
+                });
+        dialog->open();
+    });
 }
 
 // ---- Help

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,14 +14,18 @@
 #include <optional>
 
 #include "ui/find_bar.h"
+#include "ui/parsed_report.h"
+#include "ui/report_counts.h"
 
 class QAction;
 class QFileDialog;
 class QLabel;
+class QPagedPaintDevice;
 class QPrinter;
 
 namespace clausemill {
 
+class ElidedLabel;
 class TForm1;
 
 class MainFrame : public QMainWindow {
@@ -47,12 +52,22 @@ public:
     /// Asks for the printer's settings; false when cancelled. By default the print dialog.
     using PrintPrompt = std::function<bool(QPrinter& printer)>;
     void setPrintPrompt(PrintPrompt prompt);
+    /// Asks for the gold file to compare with; nullopt when cancelled. By default an open
+    /// dialog.
+    using GoldPrompt = std::function<std::optional<QString>(const QString& title)>;
+    void setGoldPrompt(GoldPrompt prompt);
 
-    /// The status bar's three parts: the input's name, the last parse, and the warning
-    /// that the report is out of date (empty while it is current).
+    /// The status bar's parts: the input's name, where a NUL ended the loaded text (empty
+    /// unless one did), the last parse, and the warning that the report is out of date (empty
+    /// while it is current).
     QString inputStatus() const;
+    QString textEndStatus() const;
     QString parseStatus() const;
     QString staleStatus() const;
+
+    /// What the status bar tells for a while after a command: where a save or export went,
+    /// that one was cancelled; empty when it tells nothing.
+    QString statusMessage() const;
 
     /// Every command of the menus, by its object name ("saveReport", "find", ...).
     QAction* action(const QString& name) const;
@@ -67,8 +82,10 @@ public slots:
     void find();
     void findNext();
     void findPrevious();
+    void parseAsYouTypeToggled();
     void showStatistics();
     void showAbbreviationList();
+    void compareWithGold();
     void openHomePage();
     void showAbout();
 
@@ -85,20 +102,30 @@ private:
     void updateCommands();
     void updateStatus();
     void setFindBarShown(bool shown);
+    void parseWhileTyping();
     FindBar::Pane activePane() const;
-    bool printTo(QPrinter& printer);
+    bool printTo(QPagedPaintDevice& device, bool exporting);
+    bool reportUpToDate(const QString& parseFirst, const QString& asItStands);
+    void tell(const QString& message);
     std::optional<SaveChoice> askWhereToSave(const QString& title, const QStringList& filters);
 
     QAction* newAction(const char* name, const QString& text, const QKeySequence& keys,
                        void (MainFrame::*slot)());
 
     FindBar* findBar_ = nullptr;
-    QLabel* inputLabel_ = nullptr;
-    QLabel* parseLabel_ = nullptr;
+    ElidedLabel* inputLabel_ = nullptr;
+    ElidedLabel* textEndLabel_ = nullptr;
+    ElidedLabel* parseLabel_ = nullptr;
     QLabel* staleLabel_ = nullptr;
     SavePrompt savePrompt_;
     PrintPrompt printPrompt_;
+    GoldPrompt goldPrompt_;
+    // The counts before suggested entries were added, shown beside those of the parse made
+    // with them until the next parse.
+    std::optional<ReportCounts> countsBefore_;
+    std::shared_ptr<const ParsedReport> parseWithSuggestions_;
     std::unique_ptr<QPrinter> printer_;
+    QTimer typingPause_;  // parse as you type: runs out once the typing has paused
     std::map<QString, QFileDialog*> saveDialogs_;
     QList<QAction*> actions_;
     QWidget* lastPane_ = nullptr;  // the pane that had the focus last: Copy and Find act there

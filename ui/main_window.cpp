@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,11 +30,14 @@
 
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
+#include "report/report_pane.h"
 #include "report/sample_text.h"
 #include "ui/command_boundary.h"
 #include "ui/credit_label.h"
+#include "ui/dialog_popups.h"
 #include "ui/input_file.h"
 #include "ui/memo_text.h"
+#include "ui/placement.h"
 #include "ui/readable_colors.h"
 #include "ui/report_view.h"
 #include "ui/saved_state.h"
@@ -42,7 +46,6 @@ namespace clausemill {
 
 namespace {
 
-constexpr int kCreditLineHeight = 20;
 const QColor kMemoBackground(255, 255, 221);
 const QColor kMemoText(0, 0, 0);
 const QColor kCreditColor(0, 0, 255);
@@ -172,23 +175,31 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) colorControls();
 }
 
-// Fixed pixel positions; only the credit line follows the window's size (resizeEvent).
+// The design's pixel positions; only the credit line follows the window's size, unless the
+// window is smaller than the design (resizeEvent).
 void TForm1::placeControls() {
-    Label1->setGeometry(32, 8, 102, 16);
-    Label2->setGeometry(504, 8, 308, 16);
-    Memo1->setGeometry(24, 24, 457, 409);
-    ParseBtn->setGeometry(360, 440, 121, 25);
-    OutText->setGeometry(504, 24, 473, 409);
-    LoadBtn->setGeometry(24, 440, 145, 25);
-    Abbrevbtn->setGeometry(192, 440, 145, 25);
     move(225, 150);
-    resize(1007, 515);  // the client area inside a 1023 x 551 frame
-    StaticText1->setGeometry(0, height() - kCreditLineHeight, width(), kCreditLineHeight);
+    resize(DesignClientSize);  // the client area inside a 1023 x 551 frame
+    // Smaller than this, not every control could be shown whole and apart.
+    setMinimumSize(SmallestClientSize(StaticText1->sizeHint().width() + 16));
+    layOutControls();
+}
+
+void TForm1::layOutControls() {
+    const ClientPlaces at = PlaceClientControls(size());
+    Label1->setGeometry(at.Label1);
+    Label2->setGeometry(at.Label2);
+    Memo1->setGeometry(at.Memo1);
+    ParseBtn->setGeometry(at.ParseBtn);
+    OutText->setGeometry(at.OutText);
+    StaticText1->setGeometry(at.StaticText1);
+    LoadBtn->setGeometry(at.LoadBtn);
+    Abbrevbtn->setGeometry(at.Abbrevbtn);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    StaticText1->setGeometry(0, height() - kCreditLineHeight, width(), kCreditLineHeight);
+    layOutControls();
 }
 
 // One dialog for the window's life, so the last file and filter carry over between showings
@@ -266,13 +277,17 @@ void TForm1::FormCreate() {
     Abbreviations.LoadStartup();
 }
 
+// The pane holds what was loaded exactly (tested on the shared files), so an unedited text is
+// its own copy.
+std::string TForm1::inputParseText() const {
+    return inputTextKept_ ? inputText_ : MemoParseText(*Memo1->document());
+}
+
 void TForm1::ParseBtnClick() {
     RunCommand(this, "parse the text", [this] {
         const WaitCursor wait;
         auto parse = std::make_shared<ParsedReport>();
-        // The pane holds what was loaded exactly (tested on the shared files), so an unedited
-        // text is parsed from its own copy.
-        parse->text = inputTextKept_ ? inputText_ : MemoParseText(*Memo1->document());
+        parse->text = inputParseText();
         if (!inputEdited_) parse->widenedBreaks = inputWidenedBreaks_;
         parse->abbreviations = Abbreviations.List();
         parse->abbreviationSource = Abbreviations.SourceName();
@@ -289,8 +304,11 @@ void TForm1::ParseBtnClick() {
             RunParse(parse->text, *parse->abbreviations, OutText->pane(), parse->lineSources,
                      parse->lineKinds);
             parse->complete = true;
-        } catch (...) {
+        } catch (const ReportPaneFullError& full) {
             finish();  // the lines written still lead back to the text
+            throw ExplainedError(full.what(), reportFullDetails());
+        } catch (...) {
+            finish();
             throw;
         }
         finish();
@@ -308,6 +326,7 @@ void TForm1::finishParse(std::shared_ptr<ParsedReport> parse) {
 void TForm1::inputChanged() {
     trace_.clear();
     inputEdited_ = true;
+    inputCut_.reset();
     inputWidenedBreaks_ = {};
     inputText_ = std::string();
     inputTextKept_ = false;
@@ -329,7 +348,14 @@ void TForm1::useAbbreviations(std::vector<std::string> lines) {
 }
 
 void TForm1::openFile(const QString& path) {
-    RunCommand(this, "load the text file", [&] { loadTextFile(path); });
+    RunCommand(this, "load the text file", [&] { loadOutsideFile(path); });
+}
+
+// A file opened without the dialog (given on the command line, or dropped): the dialog's next
+// showing starts in its folder rather than the program's.
+void TForm1::loadOutsideFile(const QString& path) {
+    loadTextFile(path);
+    OpenDialog1->setDirectory(QFileInfo(path).absolutePath());
 }
 
 void TForm1::LoadBtnClick() {
@@ -347,14 +373,39 @@ void TForm1::loadTextFile(const QString& path) {
     // without being read whole.
     std::optional<InputFile> file =
         ReadInputFile(toFilePath(path), static_cast<std::size_t>(memoCapacity_));
-    if (!file) throw std::runtime_error("Text exceeds memo capacity");
+    if (!file) throw ExplainedError("Text exceeds memo capacity", capacityDetails(path));
     SetMemoText(*Memo1, file->text);
     inputPath_ = QFileInfo(path).absoluteFilePath();
     inputEdited_ = false;
+    inputCut_ = file->cut;
     inputWidenedBreaks_ = std::move(file->widenedBreaks);
     inputText_ = std::move(file->text);
     inputTextKept_ = true;
     emit stateChanged();
+}
+
+// The file's size against the pane's capacity, and where a text of any size can go.
+std::string TForm1::capacityDetails(const QString& path) const {
+    const QLocale locale;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(toFilePath(path), error);
+    const QString capacity = locale.formattedDataSize(memoCapacity_);
+    const QString cause =
+        !error && size > static_cast<std::uintmax_t>(memoCapacity_)
+            ? tr("The file is %1; the input pane holds at most %2 of text.")
+                  .arg(locale.formattedDataSize(static_cast<qint64>(size)), capacity)
+            : tr("The file's text, with CR LF line breaks, is over the %1 the input pane holds.")
+                  .arg(capacity);
+    return (cause + QLatin1Char(' ') +
+            tr("clausemill-report reads and parses a text of any size."))
+        .toStdString();
+}
+
+std::string TForm1::reportFullDetails() const {
+    return tr("The report pane holds at most %1 of report; the report stops at the line that "
+              "did not fit. clausemill-report writes the whole report of any text.")
+        .arg(QLocale().formattedDataSize(OutText->pane().Capacity()))
+        .toStdString();
 }
 
 // ---- files dropped on the window
@@ -390,7 +441,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     QMetaObject::invokeMethod(
-        this, [this, file = *path] { RunCommand(this, "load the text file", [&] { loadTextFile(file); }); },
+        this, [this, file = *path] { openFile(file); },
         Qt::QueuedConnection);
 }
 
@@ -469,7 +520,7 @@ std::optional<QString> TForm1::showOpenDialog() {
                                 std::max(available.top(), available.bottom() - size.height())));
     }
     OpenDialog1->move(topLeft);
-    if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+    if (ExecWithoutLeftoverPopups(*OpenDialog1) != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = OpenDialog1->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
+#include "parsing/text_file.h"
 #include "report/memory_report_pane.h"
 #include "ui/abbreviations_in_use.h"
 #include "ui/parsed_report.h"
@@ -58,8 +59,11 @@ public:
     void useAbbreviations(std::vector<std::string> lines);
 
     /// Loads a text file into the input pane as "Select a file to parse" does, the error box
-    /// included.
+    /// included; once it is loaded, OpenDialog1 starts in its folder.
     void openFile(const QString& path);
+
+    /// The input pane's text as a parse reads it (UTF-8, CR LF line breaks).
+    std::string inputParseText() const;
 
     /// The last parse, or null before the first.
     const std::shared_ptr<const ParsedReport>& lastParse() const { return lastParse_; }
@@ -70,6 +74,9 @@ public:
     const QString& inputPath() const { return inputPath_; }
     /// Whether the input pane changed since its text was loaded (or since the start).
     bool inputEdited() const { return inputEdited_; }
+    /// Where a NUL ended the loaded file's text before the file's end, while the pane holds
+    /// that text unedited.
+    const std::optional<NulCut>& inputCut() const { return inputCut_; }
 
     /// The commands behind the buttons as actions with their shortcuts, for a menu.
     QAction* parseAction() const { return parseAction_; }
@@ -112,6 +119,7 @@ private:
     void createCreditLine(QFont font);
     void createActions();
     void placeControls();
+    void layOutControls();
     void colorControls();
     void createOpenDialog();
     void connectCommands();
@@ -119,6 +127,9 @@ private:
     void FormCreate();
 
     void loadTextFile(const QString& path);
+    std::string capacityDetails(const QString& path) const;
+    std::string reportFullDetails() const;
+    void loadOutsideFile(const QString& path);
     void inputChanged();
     void listChanged();
     void finishParse(std::shared_ptr<ParsedReport> parse);
@@ -138,6 +149,7 @@ private:
     QAction* abbreviationFileAction_ = nullptr;
     QString inputPath_;
     bool inputEdited_ = false;
+    std::optional<NulCut> inputCut_;
     // Where the loaded file's lone line breaks were, while the pane holds that file unedited.
     std::vector<std::int64_t> inputWidenedBreaks_;
     // The text as loaded (the file's, or the sample), while the pane holds it unedited: a

@@ -22,8 +22,9 @@ struct ProgramArguments {
 /// "--": answered before Qt starts, so it needs no display.
 ProgramArguments::Action EarlyAction(const std::vector<std::string_view>& arguments);
 
-/// Reads the arguments left after Qt has taken its own (-platform, -style, ...): options
-/// first, at most one FILE; after "--" every argument is a file.
+/// Reads the arguments: our options, Qt's own (-platform NAME, -style NAME, ...; skipped with
+/// their values), at most one FILE; after "--" every argument is a file. Read before Qt starts,
+/// so that a bad argument is told without a display, and again on what Qt leaves.
 ProgramArguments ReadProgramArguments(const std::vector<std::string_view>& arguments);
 
 /// The --help text and the --version line, each ending in "\n".

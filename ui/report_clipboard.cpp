@@ -6,22 +6,15 @@
 #include <cstdio>
 #include <string>
 
-#include "report/memory_report_pane.h"
+#include "report/document_heads.h"
 #include "report/html.h"
+#include "report/memory_report_pane.h"
 #include "report/rtf.h"
 #include "ui/display_line.h"
 
 namespace clausemill {
 
 namespace {
-
-// The RTF colour table's entries: \cf1 blue, \cf2 green, \cf3 red; \cf0 the default.
-int rtfColorIndex(Color color) {
-    if (color == Blue) return 1;
-    if (color == Green) return 2;
-    if (color == Red) return 3;
-    return 0;
-}
 
 std::string htmlColor(Color color) {
     char hex[8];
@@ -37,13 +30,11 @@ ReportClip ClipReport(const MemoryReportPane& pane, std::int64_t from, std::int6
     const std::string_view all = pane.Text();
     const std::string plain =
         WithNewlines(all.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
-    // The same font and colour table as the RTF rendering: \cf1 blue, \cf2 green, \cf3 red.
-    std::string html = "<pre style=\"font-family: Arial, 'Liberation Sans', sans-serif; "
-                       "font-size: 10pt\">";
-    std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
-                      "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
-                      "{\\colortbl;\\red0\\green0\\blue255;\\red0\\green128\\blue0;"
-                      "\\red255\\green0\\blue0;}\\pard\\plain\\f0\\fs20 ";
+    // The heads of the renderings' documents (report/document_heads.h), the RTF's on one line.
+    using namespace document_heads;
+    std::string html(HtmlClipStart);
+    std::string rtf(RtfStart);
+    rtf.append(RtfFontTable).append(RtfColorTable).append(RtfPlainText).append(" ");
     const std::vector<FormatRun>& runs = pane.Runs();
     for (std::int64_t line = pane.LineOf(from); line < pane.LineCount(); ++line) {
         const std::int64_t start = pane.LineStart(line);
@@ -61,7 +52,7 @@ ReportClip ClipReport(const MemoryReportPane& pane, std::int64_t from, std::int6
             html.append("\">");
             AppendHtmlText(html, piece);
             html.append("</span>");
-            rtf.append("{\\cf").append(std::to_string(rtfColorIndex(format.color)));
+            rtf.append("{\\cf").append(std::to_string(RtfColorIndex(format.color)));
             if (format.bold) rtf.append("\\b");
             rtf.push_back(' ');
             AppendRtfText(rtf, piece);
@@ -73,8 +64,8 @@ ReportClip ClipReport(const MemoryReportPane& pane, std::int64_t from, std::int6
         html.push_back('\n');
         rtf.append("\\par\n");
     }
-    html.append("</pre>");
-    rtf.push_back('}');
+    html.append(HtmlClipEnd);
+    rtf.append(RtfEnd);
     return {QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size())),
             QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())),
             QByteArray::fromStdString(rtf)};

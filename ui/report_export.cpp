@@ -2,11 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <algorithm>
-#include <stdexcept>
 
 #include "ui/parsed_report.h"
+#include "ui/whole_file.h"
 
 namespace clausemill {
 
@@ -19,24 +19,34 @@ const SaveFormatInfo& infoOf(SaveFormat format) {
     return SaveFormats.front();
 }
 
-[[noreturn]] void cannotWrite(const QString& path, const QString& reason) {
-    throw std::runtime_error(
-        QStringLiteral("Cannot write file %1: %2").arg(path, reason).toStdString());
+QString filterOf(const SaveFormatInfo& info) {
+    const std::string_view type = InfoOf(info.rendering).fileType;
+    return QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
+}
+
+/// The suffixes of a filter's patterns, "HTML (*.html *.htm)" -> html, htm; the first is the one
+/// a name without a suffix gets.
+QStringList suffixesOf(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    QStringList suffixes;
+    for (const QRegularExpressionMatch& match : pattern.globalMatch(filter)) {
+        suffixes << match.captured(1);
+    }
+    return suffixes;
 }
 
 }  // namespace
 
 QStringList SaveFilters() {
     QStringList filters;
-    for (const SaveFormatInfo& info : SaveFormats) filters << QString::fromUtf8(info.filter);
+    for (const SaveFormatInfo& info : SaveFormats) filters << filterOf(info);
     return filters;
 }
 
 std::optional<SaveFormat> SaveFormatOfName(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("htm")) return SaveFormat::Html;
     for (const SaveFormatInfo& info : SaveFormats) {
-        if (suffix == QLatin1String(info.suffix)) return info.format;
+        if (suffixesOf(filterOf(info)).contains(suffix)) return info.format;
     }
     return std::nullopt;
 }
@@ -46,7 +56,7 @@ std::pair<QString, SaveFormat> ResolveSaveName(const QString& path, int filterIn
         SaveFormats[static_cast<std::size_t>(std::clamp(filterIndex, 0, static_cast<int>(SaveFormats.size()) - 1))];
     if (const std::optional<SaveFormat> named = SaveFormatOfName(path)) return {path, *named};
     if (QFileInfo(path).suffix().isEmpty()) {
-        return {path + QLatin1Char('.') + QLatin1String(chosen.suffix), chosen.format};
+        return {path + QLatin1Char('.') + suffixesOf(filterOf(chosen)).value(0), chosen.format};
     }
     return {path, chosen.format};
 }
@@ -67,16 +77,10 @@ RenderOptions RenderOptionsOf(const ParsedReport& parse) {
 void SaveReport(const ParsedReport& parse, SaveFormat format, const QString& path) {
     const std::unique_ptr<Rendering> rendering =
         MakeRendering(infoOf(format).rendering, RenderOptionsOf(parse));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) cannotWrite(path, file.errorString());
+    WholeFile file(path);
     RenderText(parse.text, *parse.abbreviations, *rendering, parse.widenedBreaks,
-               [&](std::string_view piece) {
-                   const auto size = static_cast<qint64>(piece.size());
-                   if (file.write(piece.data(), size) != size) {
-                       cannotWrite(path, file.errorString());
-                   }
-               });
-    if (!file.commit()) cannotWrite(path, file.errorString());
+               [&](std::string_view piece) { file.write(piece); });
+    file.commit();
 }
 
 }  // namespace clausemill

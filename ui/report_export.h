@@ -17,20 +17,19 @@ enum class SaveFormat { PlainText, Html, Rtf, JsonLines };
 
 struct SaveFormatInfo {
     SaveFormat format;
-    OutputFormat rendering;
-    const char* filter;  // as the save dialog lists it
-    const char* suffix;  // added to a file name that has none
+    OutputFormat rendering;  // its file type in the table of formats is the dialog's filter
 };
 
 /// In the order the save dialog lists them; the plain text is the `report` format without
 /// colour.
 inline constexpr std::array<SaveFormatInfo, 4> SaveFormats = {{
-    {SaveFormat::PlainText, OutputFormat::Report, "Plain text (*.txt)", "txt"},
-    {SaveFormat::Html, OutputFormat::Html, "HTML (*.html *.htm)", "html"},
-    {SaveFormat::Rtf, OutputFormat::Rtf, "Rich Text Format (*.rtf)", "rtf"},
-    {SaveFormat::JsonLines, OutputFormat::JsonLines, "JSON Lines (*.jsonl)", "jsonl"},
+    {SaveFormat::PlainText, OutputFormat::Report},
+    {SaveFormat::Html, OutputFormat::Html},
+    {SaveFormat::Rtf, OutputFormat::Rtf},
+    {SaveFormat::JsonLines, OutputFormat::JsonLines},
 }};
 
+/// The save dialog's filters: the formats' file types, "HTML (*.html *.htm)".
 QStringList SaveFilters();
 
 /// The format a file name asks for by its suffix (case ignored), if it has a known one.
@@ -43,8 +42,8 @@ std::pair<QString, SaveFormat> ResolveSaveName(const QString& path, int filterIn
 /// The options the command line gives a rendering for the same input and list.
 RenderOptions RenderOptionsOf(const ParsedReport& parse);
 
-/// Writes parse's rendering in format to path, whole or not at all (through a temporary file
-/// that replaces path at the end). Throws std::runtime_error "Cannot write file PATH: reason".
+/// Writes parse's rendering in format to path, whole or not at all (see WholeFile). Throws
+/// ExplainedError "Cannot write file PATH: reason".
 void SaveReport(const ParsedReport& parse, SaveFormat format, const QString& path);
 
 }  // namespace clausemill

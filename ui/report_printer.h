@@ -1,15 +1,17 @@
 #pragma once
 // Printing the report, to a printer or a PDF file: the lines as the view shows them, in the
-// designed colours on white, wrapped at the page's width, page by page with the input's name
-// and the page number at the foot of each page. A book's report runs to tens of thousands of
-// pages, so each page is laid out only when it is printed, and the caller may stop between
-// pages.
+// designed colours on white, within margins every printer can print (at least 12 mm), in as
+// many columns as the page's width holds (filled one after the other, each wrapping the rare
+// line longer than it), with the input's name and the page number at the foot of each page.
+// A book's report runs to thousands of pages, so each page is laid out only when it is
+// printed, and the caller may stop between pages.
 
 #include <QFont>
+#include <QRectF>
 #include <QString>
 #include <functional>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace clausemill {
 
@@ -23,13 +25,20 @@ public:
     /// whether to go on (what it answers after the last page does not matter).
     using Progress = std::function<bool(int done, int pages)>;
 
-    /// The number of pages the report takes on printer's page.
-    int pageCount(const QPrinter& printer) const;
+    /// The number of pages the report takes on device's pages (a QPrinter, a QPdfWriter).
+    int pageCount(const QPagedPaintDevice& device) const;
+    /// The number of columns a page holds.
+    int columnCount(const QPagedPaintDevice& device) const;
+    /// Where the columns and the foot line go, in millimetres from the paper's top-left corner.
+    QRectF textArea(const QPagedPaintDevice& device) const;
 
-    /// Prints every page, or the pages up to where progress said stop; then the print run is
+    /// Prints every page, or the pages up to where progress said stop; then a printer's run is
     /// aborted, and the printer keeps nothing (a PDF file is not finished). Returns whether
-    /// every page was printed. Throws std::runtime_error when the printer cannot be started.
-    bool print(QPrinter& printer, const Progress& progress) const;
+    /// every page was printed. Throws std::runtime_error when printing cannot start or finish.
+    bool print(QPagedPaintDevice& device, const Progress& progress) const;
+
+    /// The least margin on every side, in millimetres.
+    static constexpr double LeastMarginMm = 12.0;
 
 private:
     const MemoryReportPane& pane_;

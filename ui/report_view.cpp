@@ -204,6 +204,15 @@ void ReportView::scrollToPosition(std::int64_t position) {
     scrollPositionIntoView(position);
 }
 
+void ReportView::centerOnPosition(std::int64_t position) {
+    ensureCurrent();
+    const std::int64_t row =
+        layout_->rowOf(std::clamp<std::int64_t>(position, 0, pane_->TextLength()));
+    const std::int64_t top = std::max<std::int64_t>(row - visibleRows() / 2, 0);
+    verticalScrollBar()->setValue(
+        static_cast<int>(std::min<std::int64_t>(top, std::numeric_limits<int>::max())));
+}
+
 void ReportView::setLineToolTip(LineToolTip toolTip) { lineToolTip_ = std::move(toolTip); }
 
 // Screen readers follow the caret through this event; it costs nothing when none listens.

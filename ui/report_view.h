@@ -61,6 +61,9 @@ public:
     std::int64_t positionAtPoint(QPoint point);
     /// Brings byte position into view.
     void scrollToPosition(std::int64_t position);
+    /// Scrolls so that the row of byte position stands in the middle of the view (as near as
+    /// the report's ends allow).
+    void centerOnPosition(std::int64_t position);
 
     /// Marks every match of search among the lines in sight (none for an empty search).
     void setSearch(TextSearch search);

@@ -37,20 +37,28 @@ StatisticsDialog::StatisticsDialog(const ParsedReport& parse, QWidget* parent)
                        : tr("Statistics of %1").arg(QFileInfo(parse.inputPath).fileName()));
     const ParseSummary summary = SummarizeParse(parse);
     const std::int64_t entries = parse.abbreviations ? parse.abbreviations->Count() : 0;
+    // Counts with the locale's digit grouping; the mean and median as the stats format has them.
+    const QLocale locale;
+    auto count = [&locale](std::int64_t value) {
+        return locale.toString(static_cast<qlonglong>(value));
+    };
     rows_ = {
-        {tr("Paragraphs"), QString::number(summary.Paragraphs())},
-        {tr("Sentences"), QString::number(summary.Sentences())},
-        {tr("Words"), QString::number(summary.Words())},
-        {tr("Characters"), QString::number(summary.Characters())},
+        {tr("Paragraphs"), count(summary.Paragraphs())},
+        {tr("Sentences"), count(summary.Sentences())},
+        {tr("Words"), count(summary.Words())},
+        {tr("Characters"), count(summary.Characters())},
         {tr("Words per sentence, mean"), mean(summary.MeanWordsPerSentence())},
         {tr("Words per sentence, median"), median(summary.MedianWordsPerSentence())},
-        {tr("Longest sentence, words"), QString::number(summary.LongestSentence())},
+        {tr("Longest sentence, words"), count(summary.LongestSentence())},
         {tr("Abbreviation list"), QString::fromStdString(parse.abbreviationSource)},
-        {tr("Abbreviations"), QString::number(entries)},
+        {tr("Abbreviations"), count(entries)},
     };
+    // The values stand right-aligned in one column, so their digits line up.
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     for (const Row& row : rows_) {
         auto* value = new QLabel(row.value, this);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         auto* label = new QLabel(row.label + QLatin1Char(':'), this);

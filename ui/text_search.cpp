@@ -150,4 +150,36 @@ std::optional<TextSearch::Match> TextSearch::findBackward(std::string_view text,
     return std::nullopt;
 }
 
+MatchTally::MatchTally(FindFirst find, std::size_t length)
+    : find_(std::move(find)), length_(find_ ? length : 0) {}
+
+bool MatchTally::advance(std::size_t budget) {
+    const std::size_t until = counted_ + std::max(budget, BlockLength);
+    while (!complete() && counted_ < until) {
+        const std::size_t end = std::min(counted_ + BlockLength, length_);
+        const std::size_t from = std::max(nextFree_, counted_);
+        blocks_.push_back({total_, from});
+        // A match may end past the block; the next one may start only after it.
+        for (auto match = find_(from, end); match;
+             match = find_(nextFree_, end)) {
+            ++total_;
+            nextFree_ = match->start + std::max<std::size_t>(match->length, 1);
+        }
+        counted_ = end;
+    }
+    return complete();
+}
+
+std::size_t MatchTally::ordinalOf(std::size_t start) const {
+    const std::size_t block = start / BlockLength;
+    if (block >= blocks_.size()) return total_ + 1;
+    std::size_t before = blocks_[block].before;
+    const std::size_t end = std::min(start, length_);
+    for (auto match = find_(blocks_[block].from, end); match;
+         match = find_(match->start + std::max<std::size_t>(match->length, 1), end)) {
+        ++before;
+    }
+    return before + 1;
+}
+
 }  // namespace clausemill

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,47 @@ private:
     // With case ignored: the first bytes of every character that folds as the needle's first.
     std::array<bool, 256> isLead_{};
     std::vector<unsigned char> leads_;
+};
+
+/// The matches of a search counted as the find bar steps through them, without overlaps, and
+/// a piece at a time, so a book's report is counted between key presses rather than in one
+/// pause. It keeps a count per block of text, not every match: a needle found millions of
+/// times costs a few kilobytes.
+class MatchTally {
+public:
+    /// The first match that starts at or after from and before until.
+    using FindFirst =
+        std::function<std::optional<TextSearch::Match>(std::size_t from, std::size_t until)>;
+
+    /// Nothing counted, and nothing to count.
+    MatchTally() = default;
+    /// Counts the matches find finds in a text of length positions.
+    MatchTally(FindFirst find, std::size_t length);
+
+    /// Counts on for about budget positions of the text (at least one block); returns
+    /// whether the count is complete.
+    bool advance(std::size_t budget);
+    bool complete() const { return counted_ >= length_; }
+    /// The matches, once complete.
+    std::size_t total() const { return total_; }
+    /// The place (from 1) of the match that starts at start among the matches counted: one
+    /// more than the matches that start before it. Once complete, or start lies counted.
+    std::size_t ordinalOf(std::size_t start) const;
+
+    /// Positions in a block: one block's count is redone to place a match.
+    static constexpr std::size_t BlockLength = 64 * 1024;
+
+private:
+    FindFirst find_;
+    std::size_t length_ = 0;
+    std::size_t counted_ = 0;    // the text before this is counted
+    std::size_t nextFree_ = 0;   // where the next match may start: the end of the last one
+    std::size_t total_ = 0;
+    struct Block {
+        std::size_t before;  // matches that start before the block
+        std::size_t from;    // where the first match in it may start
+    };
+    std::vector<Block> blocks_;
 };
 
 }  // namespace clausemill

@@ -36,23 +36,23 @@ public:
     LineWriter(PageLines& out, std::int64_t skip, std::int64_t count, bool withKinds)
         : out_(out), skip_(skip), left_(count), withKinds_(withKinds) {}
 
-    void ParagraphHeadings(ParseNumbers numbers) {
+    void ParagraphHeadings(ParseNumbers numbers, std::int64_t at) {
         heading(PageLineKind::Paragraph, clausemill::ParagraphHeading, numbers.paragraph);
-        SentenceHeading(numbers.sentence);
+        SentenceHeading(numbers.sentence, at);
     }
 
-    void SentenceHeading(std::int64_t number) {
+    void SentenceHeading(std::int64_t number, std::int64_t) {
         heading(PageLineKind::Sentence, clausemill::SentenceHeading, number);
     }
 
-    void WordLine(std::string_view word, std::string_view run, std::size_t) {
+    void WordLine(const WordRecord&, std::string_view word, std::string_view run, std::size_t) {
         if (!take()) return;
         const std::size_t lineStart = out_.text.size();
         out_.text.append(WordIndent);
         AppendDisplayed(out_.text, word, TabShown::AsItself);
-        out_.text.append("  ");
+        out_.text.append(WordTrail);
         std::int32_t redStart = -1;
-        if (!run.empty()) {
+        if (ShowsDelims(run)) {
             if (withKinds_) {
                 redStart = utf16Length(std::string_view(out_.text).substr(lineStart));
             }
@@ -121,6 +121,20 @@ PageReport::PageReport(std::string_view source,
     lineCount_ = line;
 }
 
+PageReport::Counts PageReport::HeadingCounts() const {
+    // A word opens a paragraph (and a sentence) when it is the first or follows the end of one.
+    Counts counts;
+    bool paragraphEnded = true;
+    bool sentenceEnded = true;
+    for (const WordRecord& record : records_) {
+        counts.paragraphs += paragraphEnded;
+        counts.sentences += sentenceEnded;
+        paragraphEnded = record.eop;
+        sentenceEnded = record.eop || record.eos;
+    }
+    return counts;
+}
+
 PageReport::LinePlace PageReport::placeOf(std::int64_t line) const {
     if (line < 2) return {-1, line};
     const auto after = std::upper_bound(wordLines_.begin(), wordLines_.end(),
@@ -135,7 +149,7 @@ PageLines PageReport::Lines(std::int64_t first, std::int64_t count) const {
     count = std::clamp<std::int64_t>(count, 0, lineCount_ - first);
     const LinePlace place = placeOf(first);
     LineWriter writer(out, place.record < 0 ? first : place.offset, count, true);
-    if (place.record < 0) writer.ParagraphHeadings(ParseNumbers{});
+    if (place.record < 0) BeginReportLines(writer);
     // Every record writes at least one line: count records from the first are enough.
     const auto from = static_cast<std::size_t>(std::max<std::int64_t>(place.record, 0));
     const std::size_t to = std::min(records_.size(), from + static_cast<std::size_t>(count));
@@ -147,19 +161,24 @@ std::string PageReport::AllLinesText() const {
     PageLines out;
     out.text.reserve(text_.size() * 9 / 2 + 64);
     LineWriter writer(out, 0, lineCount_, false);
-    writer.ParagraphHeadings(ParseNumbers{});
+    BeginReportLines(writer);
     WalkReportLines(text_, std::span(records_), writer);
     return std::move(out.text);
 }
 
-std::int64_t PageReport::unitsIn(std::int64_t from, std::int64_t to) const {
+std::int64_t InputUnits(std::string_view text) {
     // Each CR LF of the parsed text is one line break of the input: its CR counts nothing.
     std::int64_t units = 0;
-    for (std::int64_t k = from; k < to; ++k) {
-        const auto b = static_cast<unsigned char>(byteAt(k));
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
         units += ((b & 0xC0) != 0x80) + (b >= 0xF0) - (b == '\r');
     }
     return units;
+}
+
+std::int64_t PageReport::unitsIn(std::int64_t from, std::int64_t to) const {
+    return InputUnits(std::string_view(text_).substr(static_cast<std::size_t>(from),
+                                                      static_cast<std::size_t>(to - from)));
 }
 
 std::pair<std::int64_t, std::int64_t> PageReport::SourceOf(std::int64_t line) const {

@@ -3,8 +3,8 @@
 // abbreviation list and the abbreviation step, the one decoder of input bytes and reading text
 // files whole, in pieces or a stretch at a time,
 // the parse records of a text and their renderings (the report, the other output formats, the
-// summary), the parse run into a report pane and the in-memory pane, the display rule and the
-// sample text.
+// summary) with the table of formats, the parse run into a report pane and the in-memory pane,
+// the display rule and the sample text.
 //
 // Link Clausemill::report (CMake; it brings Clausemill::parsing) or `pkg-config --libs
 // clausemill`, and compile as C++20 or later. Everything is in namespace clausemill.
@@ -23,6 +23,7 @@
 #include <clausemill/report/display_rule.h>
 #include <clausemill/report/format_runs.h>
 #include <clausemill/report/memory_report_pane.h>
+#include <clausemill/report/output_formats.h>
 #include <clausemill/report/parse_run.h>
 #include <clausemill/report/record_scanner.h>
 #include <clausemill/report/rendering.h>

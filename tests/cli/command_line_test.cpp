@@ -45,7 +45,21 @@ const ParseCase kParseCases[] = {
     {"version", {"f", "--version"}, Action::Version, ColorMode::Auto, {}, "f"},
     {"list_abbreviations", {"--list-abbreviations", "--abbreviations", "a.txt"},
      Action::ListAbbreviations, ColorMode::Auto, "a.txt", {}},
+    {"suggest_abbreviations", {"--suggest-abbreviations", "f"}, Action::SuggestAbbreviations,
+     ColorMode::Auto, {}, "f"},
+    {"compare", {"--compare", "g.txt", "f"}, Action::Compare, ColorMode::Auto, {}, "f"},
 };
+
+TEST(CommandLine, TuningOptionsTakeTheirValues) {
+    CommandLine command = ParseCommandLine({"--min-count", "5", "--suggest-abbreviations"});
+    EXPECT_EQ(command.action, Action::SuggestAbbreviations);
+    EXPECT_EQ(command.minCount, 5);
+    EXPECT_EQ(ParseCommandLine({"--suggest-abbreviations"}).minCount, 2);
+    EXPECT_EQ(ParseCommandLine({"--suggest-abbreviations", "--min-count=1"}).minCount, 1);
+    command = ParseCommandLine({"--compare=gold.txt", "-"});
+    EXPECT_EQ(command.goldFile, "gold.txt");
+    EXPECT_EQ(ParseCommandLine({"--compare", "-", "f"}).goldFile, "-");
+}
 
 class CommandLineTable : public ::testing::TestWithParam<ParseCase> {};
 
@@ -83,6 +97,16 @@ const UsageCase kUsageCases[] = {
      "option '--format' needs a value: report, jsonl, tsv, sentences, html, rtf or stats"},
     {"empty_format", {"--format="},
      "invalid value '' for --format: use report, jsonl, tsv, sentences, html, rtf or stats"},
+    {"min_count_not_a_number", {"--suggest-abbreviations", "--min-count", "two"},
+     "invalid value 'two' for --min-count: use a whole number of 1 or more"},
+    {"min_count_zero", {"--suggest-abbreviations", "--min-count=0"},
+     "invalid value '0' for --min-count: use a whole number of 1 or more"},
+    {"min_count_alone", {"--min-count=3", "f"}, "--min-count goes with --suggest-abbreviations"},
+    {"suggest_and_compare", {"--suggest-abbreviations", "--compare", "g"},
+     "--suggest-abbreviations and --compare cannot be given together"},
+    {"compare_without_gold", {"--compare"}, "option '--compare' needs a file name"},
+    {"gold_and_text_both_standard_input", {"--compare", "-", "-"},
+     "standard input cannot be both the text and GOLD: give FILE"},
     // Quoted arguments are shown by the display rule: no escape sequence, no second line.
     {"hostile_unknown_option", {"--x\x1b]0;PWNED\x07\x1b[2J\nclausemill-report: fake"},
      "unknown option '--x\u241b]0;PWNED\u2407\u241b[2J\u240aclausemill-report: fake'"},
@@ -151,7 +175,8 @@ TEST(CommandLine, HelpListsEveryFormatAndOption) {
         EXPECT_NE(help.find("  " + std::string(name) + " "), std::string::npos) << name;
     }
     for (const char* option : {"--format=FORMAT", "--builtin-abbreviations",
-                               "--list-abbreviations", "--color[=WHEN]"}) {
+                               "--list-abbreviations", "--color[=WHEN]",
+                               "--suggest-abbreviations", "--min-count N", "--compare GOLD"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     std::size_t lineStart = 0;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +200,38 @@ TEST_F(HostileWindowTest, MillionEntryListOpensInTheEditorAndIsSearched) {
     EXPECT_EQ(dialog.shownEntries(), expected);
     EXPECT_EQ(dialog.lines().size(), 1'000'000u);
     EXPECT_EQ(dialog.lines().front(), "Ab999999.") << "in the file's order";
+}
+
+// Removing half of a long list, then all that is left, takes the rows at once (a find and an
+// erase per row took some twenty minutes for a million): what stays is in the file's order.
+// A million rows against the clock are in bench/list_editor_bench; 200,000 show it right here.
+TEST_F(HostileWindowTest, LongListsLoseTheSelectedEntriesAtOnce) {
+    constexpr int kEntries = 200'000;
+    std::vector<std::string> lines;
+    for (int i = kEntries - 1; i >= 0; --i) lines.push_back("Ab" + std::to_string(i) + ".");
+    AbbreviationsInUse inUse;
+    inUse.Assign(lines);
+    AbbreviationDialog dialog(inUse);
+    QListView& list = *dialog.listView();
+    const QStringList sorted = dialog.shownEntries();
+    ASSERT_EQ(sorted.size(), kEntries);
+    list.selectionModel()->select(
+        QItemSelection(list.model()->index(0, 0), list.model()->index(kEntries / 2 - 1, 0)),
+        QItemSelectionModel::Select);
+    dialog.removeSelected();
+    std::set<std::string> kept;
+    for (qsizetype row = kEntries / 2; row < sorted.size(); ++row) kept.insert(sorted[row].toStdString());
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) {
+        if (kept.contains(line)) expected.push_back(line);
+    }
+    EXPECT_EQ(dialog.lines(), expected);
+    EXPECT_EQ(dialog.shownEntries(), sorted.mid(kEntries / 2));
+
+    list.selectAll();
+    dialog.removeSelected();
+    EXPECT_TRUE(dialog.lines().empty());
+    EXPECT_TRUE(dialog.shownEntries().isEmpty());
 }
 
 // An entry of 1 MB is kept whole and matched whole.

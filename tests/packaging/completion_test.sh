@@ -34,9 +34,15 @@ check() {
     fi
 }
 
-check option_prefix          "--color=" clausemill-report --co
-check options_all            "- -- --abbreviations --builtin-abbreviations --color= --encoding= \
---format= --help --list-abbreviations --version -h" clausemill-report -
+check option_prefix          "--color=" clausemill-report --col
+check options_sharing_prefix "--color= --compare" clausemill-report --co
+check options_all            "- -- --abbreviations --builtin-abbreviations --color= --compare \
+--encoding= --format= --help --list-abbreviations --min-count --suggest-abbreviations --version \
+-h" clausemill-report -
+check options_suggest        "--suggest-abbreviations" clausemill-report --sug
+check compare_file           "news.md notes.txt" clausemill-report --compare n
+check compare_equals         "--compare=notes.txt" clausemill-report --compare=not
+check min_count_no_files     "" clausemill-report --suggest-abbreviations --min-count n
 check options_list           "--list-abbreviations" clausemill-report --li
 check format_after_break     "html jsonl report rtf sentences stats tsv" \
       clausemill-report --format =

@@ -1,7 +1,8 @@
 """The Debian packages as `cpack -G DEB` makes them from the build: their names, their files
 (deb_contents.txt), their fields and dependencies, stripped binaries, the copyright, and
-lintian: no error, and no warning but those docs/packaging.md lists with their reasons (and each
-one listed still occurs, so the list stays true).
+lintian: no error, no hardening tag even among the pedantic and informational ones, and no
+warning but those docs/packaging.md lists with their reasons (and each one listed still
+occurs, so the list stays true).
 
 debian_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR"""
 
@@ -130,12 +131,17 @@ class DebianPackages(unittest.TestCase):
                 self.assertTrue(changelog.startswith(f"{name} ({VERSION}) "))
 
     def test_lintian(self):
-        output = subprocess.run(["lintian", "--tag-display-limit", "0",
-                                 *map(str, self.debs.values())],
+        # With the pedantic and informational tags too: no hardening tag of any kind (the
+        # binaries and the module are built with full RELRO and the checked functions).
+        output = subprocess.run(["lintian", "--pedantic", "--display-info", "--tag-display-limit",
+                                 "0", *map(str, self.debs.values())],
                                 capture_output=True, text=True, check=False)
         said = output.stdout + output.stderr
-        tags = re.findall(r"^([EW]): [^:]+: ([a-z0-9.+-]+)", said, re.M)
+        tags = re.findall(r"^([EWIP]): [^:]+: ([a-z0-9.+-]+)", said, re.M)
         self.assertEqual([tag for kind, tag in tags if kind == "E"], [], said)
+        self.assertEqual([tag for kind, tag in tags if tag.startswith("hardening-")], [], said)
+        # The package's overrides (cmake/clausemill.lintian-overrides) are each still needed.
+        self.assertNotIn("unused-override", [tag for kind, tag in tags], said)
         warnings = {tag for kind, tag in tags if kind == "W"}
         accepted = accepted_warnings()
         self.assertEqual(warnings - accepted, set(), "warnings docs/packaging.md does not list")

@@ -114,6 +114,34 @@ TEST_F(InputTextCapacityTest, HugeFileIsDecidedFromItsBeginning) {
     EXPECT_EQ(ReadInputTextFile(early, 32), "Ends early.");
 }
 
+// Where a NUL ended the text: its byte offset in the file and the file's size, the byte-order
+// mark counted; nothing when the text runs to the file's end.
+TEST_F(InputTextCapacityTest, TellsWhereANulEndedTheText) {
+    struct Row {
+        const char* name;
+        std::string_view bytes;
+        std::optional<NulCut> cut;
+    };
+    const Row rows[] = {
+        {"no_nul", "Plain text.\n", std::nullopt},
+        {"binary_after_seven_bytes", "\x7f" "ELF\x02\x01\x01\0\0\0rest"sv, NulCut{7, 14}},
+        {"nul_first", "\0text"sv, NulCut{0, 5}},
+        {"utf16_without_bom", "H\0i\0"sv, NulCut{1, 4}},
+        {"utf16_nul_unit_after_bom", "\xff\xfeH\0\0\0x\0"sv, NulCut{4, 8}},
+        {"utf8_bom_counted", "\xef\xbb\xbf" "ab\0c"sv, NulCut{5, 7}},
+    };
+    for (const Row& row : rows) {
+        std::optional<NulCut> cut;
+        ASSERT_TRUE(ReadInputTextFile(write(row.name, row.bytes), 100, cut)) << row.name;
+        EXPECT_EQ(cut, row.cut) << row.name;
+    }
+    const fs::path early = sparse("early-nul", "Ends early.", std::uintmax_t{1} << 30);
+    if (early.empty()) return;
+    std::optional<NulCut> cut;
+    EXPECT_EQ(ReadInputTextFile(early, 32, cut), "Ends early.");
+    EXPECT_EQ(cut, (NulCut{11, std::uint64_t{1} << 30}));
+}
+
 TEST_F(InputTextCapacityTest, UnreadablePathsRaiseFileOpenError) {
     fs::create_directory(dir_ / "folder");
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);

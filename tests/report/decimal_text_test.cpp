@@ -68,5 +68,33 @@ TEST(DecimalText, WholeOrHalfAsTheShortestFixedForm) {
     EXPECT_EQ(wholeOrHalf(2.25), "2.25");  // neither: two decimals
 }
 
+TEST(DecimalText, FixedDecimalsAsTheLibraryWritesThem) {
+    auto library = [](double value, int decimals) {
+        char digits[400];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value,
+                                          std::chars_format::fixed, decimals);
+        return std::string(digits, result.ptr);
+    };
+    auto fixed = [](double value, int decimals) {
+        std::string out;
+        AppendFixed(out, value, decimals);
+        return out;
+    };
+    const double cases[] = {0.0, -0.0, 0.00005, -0.00005, 0.00015, 0.5, 1.0, 2.0 / 3, -2.0 / 3,
+                            13.785137479277887, -110.1014, 5e-324, -1e-300, 0.99995, 999999.99995,
+                            1e12, -7766170281129.2939, 4503599627370495.5};
+    for (const double value : cases) {
+        for (const int decimals : {0, 2, 4, 8}) {
+            EXPECT_EQ(fixed(value, decimals), library(value, decimals)) << value << " " << decimals;
+        }
+    }
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> scale(-10.0, 15.0);
+    for (int k = 0; k < 200000; ++k) {
+        const double value = (k % 2 ? -1 : 1) * std::pow(10.0, scale(random));
+        ASSERT_EQ(fixed(value, 4), library(value, 4)) << value;
+    }
+}
+
 }  // namespace
 }  // namespace clausemill

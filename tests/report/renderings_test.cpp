@@ -408,3 +408,53 @@ TEST(OutputText, PlainShortTextsAndCodePointCounts) {
 
 }  // namespace
 }  // namespace clausemill
+
+namespace clausemill {
+namespace {
+
+// Words and runs of up to 16 bytes are told and copied 16 bytes at once when the text has 16
+// bytes from them on, byte by byte otherwise. A text that ends right after the run takes the
+// second way; the same text with spaces after it the first; every format must write the same.
+// The report's line is also held against Delims as the display rule shows them.
+TEST(RenderingText, ShortRunsWriteTheSameEitherWay) {
+    using namespace std::string_view_literals;
+    const std::string_view runs[] = {
+        " "sv, "."sv, ". "sv, ".\r\n"sv, ". \r\n"sv, "\r\n"sv, " \r\n\r\n"sv, ".\r\n\r\n"sv,
+        ".\r\n "sv, "\r\n."sv, ",\t"sv, "\t"sv, "\t\r\n"sv, "<&>\r\n"sv, "{}\\\r\n"sv, "\"'"sv,
+        "\x1b\r\n"sv, "\xc3\xa9\r\n"sv, ".\r"sv, "\n"sv, "  \r\n  "sv, "!\x7f"sv, "\xff."sv,
+        "? \r\n\r\n\r\n"sv};
+    for (const std::string_view run : runs) {
+        const std::string text = "w" + std::string(run) + "x";
+        ASSERT_LT(text.size(), 16u);
+        const std::string padded = text + std::string(16, ' ');
+        for (const OutputFormat format : {OutputFormat::Report, OutputFormat::Html,
+                                          OutputFormat::Rtf, OutputFormat::Sentences}) {
+            for (const bool color : {false, true}) {
+                RenderOptions options;
+                options.color = color;
+                EXPECT_EQ(renderWhole(format, text, {}, options),
+                          renderWhole(format, padded, {}, options))
+                    << OutputFormatNames[static_cast<std::size_t>(format)] << " "
+                    << ::testing::PrintToString(std::string(run));
+            }
+        }
+        // JSON Lines and TSV: the word's own line (the last word's run differs).
+        for (const OutputFormat format : {OutputFormat::JsonLines, OutputFormat::Tsv}) {
+            const std::string whole = renderWhole(format, text);
+            const std::string longer = renderWhole(format, padded);
+            const std::size_t from = format == OutputFormat::Tsv ? whole.find('\n') + 1 : 0;
+            const std::size_t to = whole.find('\n', from);
+            EXPECT_EQ(whole.substr(from, to - from), longer.substr(from, to - from))
+                << ::testing::PrintToString(std::string(run));
+        }
+        std::string delims;
+        AppendDelims(delims, run);
+        const std::string shown = ShowsDelims(run) ? DisplayText(delims, TabShown::AsItself) : "";
+        const std::string report = renderWhole(OutputFormat::Report, padded);
+        EXPECT_NE(report.find("\n               w  " + shown + "\n"), std::string::npos)
+            << ::testing::PrintToString(std::string(run)) << report;
+    }
+}
+
+}  // namespace
+}  // namespace clausemill

@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,18 +101,20 @@ TEST_F(AbbreviationDialogTest, EditedListSavesLoadsBackAndIsUsedAfterOk) {
     QTest::keyClicks(dialog.entryEdit(), QStringLiteral("Prof."));
     QTest::keyClick(dialog.entryEdit(), Qt::Key_Return);
     QTest::keyClicks(dialog.entryEdit(), QStringLiteral("etc."));
-    dialog.addButton()->click();
+    dialog.addButton()->click();  // already there: shown and selected, not added twice
+    EXPECT_EQ(dialog.noticeLabel()->text(), QStringLiteral("\u201Cetc.\u201D is already in the list."));
     EXPECT_TRUE(dialog.isVisible()) << "Return added the entry, it did not close the dialog";
+    dialog.listView()->clearSelection();
     select(dialog, QStringLiteral("Mr."));
     select(dialog, QStringLiteral("vs."));
     dialog.removeButton()->click();
     const QStringList shown = dialog.shownEntries();
     EXPECT_TRUE(shown.contains(QStringLiteral("Prof.")));
-    EXPECT_EQ(shown.count(QStringLiteral("etc.")), 2);
+    EXPECT_EQ(shown.count(QStringLiteral("etc.")), 1);
     EXPECT_FALSE(shown.contains(QStringLiteral("Mr.")));
     EXPECT_FALSE(shown.contains(QStringLiteral("vs.")));
     EXPECT_EQ(dialog.sourceLabel()->text(),
-              QStringLiteral("Edited from the built-in list; 27 entries."));
+              QStringLiteral("Edited from the built-in list; 26 entries."));
 
     const QString saved = path("saved.txt");
     dialog.setSavePrompt([&](const QString&) { return std::optional<QString>(saved); });
@@ -159,6 +164,115 @@ TEST_F(AbbreviationDialogTest, SavingWhereNoFileCanBeWrittenShowsTheReason) {
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Cannot write file ") + nowhere + ": "))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_FALSE(std::filesystem::exists(nowhere.toStdString()));
+}
+
+// Removing the selected rows takes, for each, the first appended of the equal lines, as one
+// by one would: held against that on small lists with repeated and case-differing entries.
+TEST_F(AbbreviationDialogTest, RemovingTakesTheFirstAppendedOfEqualEntries) {
+    const std::vector<std::string> lines = {"b.", "A.", "b.", "B.", "c.", "a.", "b.", "C."};
+    QRandomGenerator random(20);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        AbbreviationsInUse inUse;
+        inUse.Assign(lines);
+        AbbreviationDialog dialog(inUse);
+        std::vector<std::string> expected = lines;
+        QItemSelectionModel& selection = *dialog.listView()->selectionModel();
+        for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+            if (random.bounded(2) == 0) continue;
+            selection.select(dialog.listView()->model()->index(row, 0), QItemSelectionModel::Select);
+            const std::string entry = dialog.shownEntries()[row].toStdString();
+            expected.erase(std::find(expected.begin(), expected.end(), entry));
+        }
+        dialog.removeSelected();
+        EXPECT_EQ(dialog.lines(), expected);
+    }
+    // With a search, the rows it hides stay, however many of the shown ones go.
+    AbbreviationsInUse inUse;
+    inUse.Assign(lines);
+    AbbreviationDialog dialog(inUse);
+    dialog.filterEdit()->setText(QStringLiteral("b"));
+    dialog.listView()->selectAll();
+    dialog.removeSelected();
+    EXPECT_EQ(dialog.lines(), (std::vector<std::string>{"A.", "c.", "a.", "C."}));
+}
+
+// A new entry is selected and scrolled into sight, the search cleared if it would hide it.
+TEST_F(AbbreviationDialogTest, ANewEntryIsShownWhereItSorts) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 2000; ++i) many.push_back("Ab" + std::to_string(i) + ".");
+    AbbreviationsInUse inUse;
+    inUse.Assign(many);
+    AbbreviationDialog dialog(inUse);
+    dialog.show();
+    QTest::keyClicks(dialog.filterEdit(), QStringLiteral("Ab1"));
+    QTest::keyClicks(dialog.entryEdit(), QStringLiteral("Zz."));
+    QTest::keyClick(dialog.entryEdit(), Qt::Key_Return);
+    EXPECT_EQ(dialog.filterEdit()->text(), QString()) << "the search would hide it";
+    EXPECT_EQ(dialog.noticeLabel()->text(), QStringLiteral("Added \u201CZz.\u201D."));
+    const QModelIndex current = dialog.listView()->currentIndex();
+    EXPECT_EQ(current.data().toString(), QStringLiteral("Zz."));
+    EXPECT_TRUE(dialog.listView()->selectionModel()->isSelected(current));
+    EXPECT_TRUE(dialog.listView()->viewport()->rect().intersects(dialog.listView()->visualRect(current)));
+    EXPECT_EQ(dialog.lines().size(), 2001u);
+}
+
+// OK is the default button: Return in an empty entry field closes the dialog with OK.
+TEST_F(AbbreviationDialogTest, ReturnWithNothingToAddIsOk) {
+    frame.show();
+    AbbreviationDialog& dialog = open();
+    QTest::keyClicks(dialog.entryEdit(), QStringLiteral("Prof."));
+    QTest::keyClick(dialog.entryEdit(), Qt::Key_Return);  // adds
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(dialog.entryEdit(), Qt::Key_Return);  // OK
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(qentries(frame.Form1->abbreviations()).contains(QStringLiteral("Prof.")));
+}
+
+// Esc with edits neither used nor saved asks; without edits, or once saved, it closes.
+TEST_F(AbbreviationDialogTest, EscWithUnsavedEditsAsksFirst) {
+    frame.show();
+    struct Row {
+        const char* answer;  // nullptr: no box is expected
+        bool edit;
+        bool save;
+        bool stillOpen;
+        bool used;
+    };
+    const Row rows[] = {
+        {"Keep editing", true, false, true, false},
+        {"Discard the edits", true, false, false, false},
+        {"Use the edited list", true, false, false, true},
+        {nullptr, false, false, false, false},
+        {nullptr, true, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer ? row.answer : row.save ? "saved" : "unedited");
+        frame.Form1->useAbbreviations({"Mr."});
+        dialogs.boxes.clear();
+        AbbreviationDialog& dialog = open();
+        if (row.edit) {
+            QTest::keyClicks(dialog.entryEdit(), QStringLiteral("Prof."));
+            QTest::keyClick(dialog.entryEdit(), Qt::Key_Return);
+        }
+        if (row.save) {
+            const QString saved = path("saved.txt");
+            dialog.setSavePrompt([&](const QString&) { return std::optional<QString>(saved); });
+            dialog.saveAs();
+        }
+        dialogs.onBox([&](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons()) {
+                if (row.answer && button->text() == QString::fromLatin1(row.answer)) button->click();
+            }
+        });
+        QTest::keyClick(dialog.listView(), Qt::Key_Escape);
+        dialogs.onBox(nullptr);
+        EXPECT_EQ(dialogs.boxes.size(), row.answer ? 1u : 0u);
+        EXPECT_EQ(dialog.isVisible(), row.stillOpen);
+        EXPECT_EQ(qentries(frame.Form1->abbreviations()).contains(QStringLiteral("Prof.")), row.used);
+        if (dialog.isVisible()) dialog.reject();
+    }
 }
 
 }  // namespace

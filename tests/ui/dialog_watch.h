@@ -17,6 +17,7 @@ namespace clausemill::uitest {
 struct SeenBox {
     QString title;
     QString text;
+    QString informative;  // the informative text under the text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     Qt::TextFormat textFormat = Qt::AutoText;
@@ -35,6 +36,9 @@ public:
     void onFileDialog(std::function<void(QFileDialog*)> handler) {
         fileDialogHandler_ = std::move(handler);
     }
+    /// Called with each message box that is shown, after it is recorded; it must close the box.
+    /// Without one, a box is closed with its OK button, or rejected.
+    void onBox(std::function<void(QMessageBox*)> handler) { boxHandler_ = std::move(handler); }
 
     std::vector<SeenBox> boxes;
     int fileDialogsSeen = 0;
@@ -44,9 +48,11 @@ private:
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible()) continue;
             if (auto* box = qobject_cast<QMessageBox*>(window)) {
-                boxes.push_back({box->windowTitle(), box->text(), box->icon(),
+                boxes.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
                                  box->standardButtons(), box->textFormat(), box->isModal()});
-                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                if (boxHandler_) {
+                    boxHandler_(box);
+                } else if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
                     ok->click();
                 } else {
                     box->reject();
@@ -64,6 +70,7 @@ private:
 
     QTimer timer_;
     std::function<void(QFileDialog*)> fileDialogHandler_;
+    std::function<void(QMessageBox*)> boxHandler_;
 };
 
 }  // namespace clausemill::uitest

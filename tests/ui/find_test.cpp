@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -218,6 +219,77 @@ TEST_F(FindTest, FindStartsFromTheSelection) {
     EXPECT_EQ(bar().needle(), QStringLiteral("beta"));
     frame.findNext();
     EXPECT_EQ(form().Memo1->textCursor().selectionStart(), 17);
+}
+
+// The bar tells which match it found of how many, in either pane, as it steps and wraps.
+TEST_F(FindTest, TellsWhichMatchItFoundOfHowMany) {
+    std::string text;
+    for (int i = 0; i < 41; ++i) text += "Cat " + std::to_string(i) + ". ";
+    parse(text);
+    for (const FindBar::Pane pane : {FindBar::Pane::Report, FindBar::Pane::Input}) {
+        SCOPED_TRACE(pane == FindBar::Pane::Report ? "report" : "input");
+        (pane == FindBar::Pane::Report ? static_cast<QWidget*>(form().OutText) : form().Memo1)->setFocus();
+        frame.find();
+        bar().setPane(pane);
+        bar().setNeedle(QString());
+        EXPECT_EQ(bar().matchCount(), QString());
+        QTest::keyClicks(bar().needleEdit(), QStringLiteral("cat"));
+        EXPECT_EQ(bar().matchCount(), QStringLiteral("1 of 41"));
+        frame.findNext();
+        EXPECT_EQ(bar().matchCount(), QStringLiteral("2 of 41"));
+        frame.findPrevious();
+        frame.findPrevious();
+        EXPECT_EQ(bar().matchCount(), QStringLiteral("41 of 41"));
+        bar().setMatchCase(true);
+        EXPECT_EQ(bar().matchCount(), QString()) << "no Cat in lower case";
+        bar().setMatchCase(false);
+        bar().close();
+    }
+}
+
+// A report of 9 MB is counted a few milliseconds at a time, between events, until the count
+// is whole; the numbers are grouped as the locale groups them.
+TEST_F(FindTest, CountsALongReportBetweenEvents) {
+    std::string text;
+    for (int i = 0; i < 200'000; ++i) text += "one two. ";
+    parse(text);
+    form().OutText->setFocus();
+    frame.find();
+    bar().setNeedle(QStringLiteral("o"));
+    frame.findNext();
+    const QString expected = QStringLiteral("1 of %1").arg(QLocale().toString(400'000));
+    for (int wait = 0; wait < 400 && bar().matchCount() != expected; ++wait) QTest::qWait(10);
+    EXPECT_EQ(bar().matchCount(), expected);
+}
+
+// A match out of sight is scrolled to the middle of the pane, not to its edge.
+TEST_F(FindTest, AMatchOutOfSightIsScrolledToTheMiddle) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "word" + std::to_string(i) + " ";
+    text += "needle. ";
+    for (int i = 0; i < 400; ++i) text += "more" + std::to_string(i) + " ";
+    parse(text);
+    ReportView& view = *form().OutText;
+    view.setFocus();
+    frame.find();
+    bar().setNeedle(QStringLiteral("needle"));
+    frame.findNext();
+    ASSERT_EQ(reportSelection(), "needle");
+    const QRect cell = view.characterRect(reportSelectionStart());
+    ASSERT_FALSE(cell.isEmpty());
+    const QRect sight = view.viewport()->geometry();
+    EXPECT_LE(std::abs(cell.center().y() - sight.center().y()), cell.height()) << cell.y();
+
+    QPlainTextEdit& memo = *form().Memo1;
+    memo.moveCursor(QTextCursor::Start);
+    memo.setFocus();
+    frame.find();
+    bar().setNeedle(QStringLiteral("needle"));
+    frame.findNext();
+    ASSERT_EQ(memo.textCursor().selectedText(), QStringLiteral("needle"));
+    const QRect caret = memo.cursorRect();
+    EXPECT_LE(std::abs(caret.center().y() - memo.viewport()->rect().center().y()), 2 * caret.height())
+        << caret.y();
 }
 
 }  // namespace

@@ -15,7 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include <QPlainTextEdit>
+#include <QTest>
+
 #include "dialog_watch.h"
+#include "ui/main_frame.h"
+#include "ui/main_window.h"
+#include "ui/memo_text.h"
 
 namespace clausemill::uitest {
 
@@ -74,6 +80,28 @@ protected:
 private:
     std::filesystem::path previous_;
     QTemporaryDir dir_;
+};
+
+/// count sentences of four words, each on a line of its own: a report of 5 x count + 2 lines.
+inline std::string Sentences(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "Sentence " + std::to_string(i) + " is here.\r\n";
+    return text;
+}
+
+/// FrameTest with the program's window shown, and a way to parse a text in it.
+class ShownFrameTest : public FrameTest {
+protected:
+    void SetUp() override {
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    }
+    void parse(const std::string& text) {
+        SetMemoText(*frame.Form1->Memo1, text);
+        frame.Form1->ParseBtnClick();
+    }
+
+    MainFrame frame;
 };
 
 }  // namespace clausemill::uitest

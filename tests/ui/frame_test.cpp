@@ -3,10 +3,12 @@
 #include "ui/main_frame.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -273,6 +275,165 @@ TEST_F(FrameTest, FileArgumentLoadsAsSelectAFileToParseDoes) {
     }
 }
 
+// Parse as you type: off at start; on, the report follows the input a moment after the last
+// edit; a text whose parse takes 50 ms or more waits for Parse text, and the status bar says
+// why. The out-of-date notice stands until the report follows.
+TEST_F(FrameTest, ParseAsYouTypeFollowsTheInputAfterAPause) {
+    MainFrame frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    TForm1& form = *frame.Form1;
+    QAction& asYouType = *frame.action(QStringLiteral("parseAsYouType"));
+    EXPECT_TRUE(asYouType.isCheckable());
+    EXPECT_FALSE(asYouType.isChecked());
+    form.ParseBtnClick();
+    auto type = [&](const QString& text) {
+        QTextCursor cursor(form.Memo1->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    };
+    auto reportHas = [&](std::string_view word) {
+        return form.OutText->pane().Text().find(word) != std::string_view::npos;
+    };
+    type(QStringLiteral(" Offword."));
+    QTest::qWait(600);
+    EXPECT_FALSE(reportHas("Offword")) << "off: the report waits for Parse text";
+    EXPECT_EQ(frame.staleStatus(), QStringLiteral("Report out of date"));
+
+    asYouType.trigger();
+    for (int wait = 0; wait < 100 && !reportHas("Offword"); ++wait) QTest::qWait(10);
+    EXPECT_TRUE(reportHas("Offword")) << "turned on, it takes up the edit already made";
+    type(QStringLiteral(" Onword."));
+    QTest::qWait(100);
+    EXPECT_FALSE(reportHas("Onword")) << "not while the typing goes on";
+    EXPECT_EQ(frame.staleStatus(), QStringLiteral("Report out of date"));
+    for (int wait = 0; wait < 100 && !reportHas("Onword"); ++wait) QTest::qWait(10);
+    EXPECT_TRUE(reportHas("Onword"));
+    EXPECT_EQ(frame.staleStatus(), QString());
+
+    // A text of 6 MiB takes longer than that to parse.
+    std::string book;
+    while (book.size() < (std::size_t{6} << 20)) book += "A sentence of six words here.\n";
+    form.openFile(write("book.txt", book));
+    form.ParseBtnClick();
+    ASSERT_NE(form.lastParse(), nullptr);
+    if (form.lastParse()->milliseconds < 50) GTEST_SKIP() << "this machine parses 6 MiB in under 50 ms";
+    type(QStringLiteral(" Slowword."));
+    QTest::qWait(600);
+    EXPECT_FALSE(reportHas("Slowword"));
+    EXPECT_EQ(frame.staleStatus(), QStringLiteral("Report out of date"));
+    EXPECT_TRUE(frame.statusMessage().startsWith(QStringLiteral("Parse as you type waits for Parse text")))
+        << frame.statusMessage().toStdString();
+    form.ParseBtnClick();
+    EXPECT_TRUE(reportHas("Slowword")) << "Parse text works as before";
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// An error box keeps the design's text and tells the cause under it: the system's reason,
+// that the path is no regular file, or the file's size against the pane's capacity with
+// where a text of any size can go.
+TEST_F(FrameTest, ErrorBoxesTellTheCauseUnderTheDesignsText) {
+    MainFrame frame(nullptr, 100, 300);
+    frame.show();
+    QDir(folder()).mkdir(QStringLiteral("folder"));
+    ASSERT_EQ(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
+    struct Row {
+        const char* name;
+        QString file;
+        QString text;
+        QString informative;  // a part of it
+    };
+    const Row rows[] = {
+        {"missing", path("missing.txt"), QStringLiteral("Cannot open file ") + path("missing.txt") + u'.',
+         QStringLiteral("No such file or directory.")},
+        {"folder", path("folder"), QStringLiteral("Cannot open file ") + path("folder") + u'.',
+         QStringLiteral("Is a directory.")},
+        {"fifo", path("fifo"), QStringLiteral("Cannot open file ") + path("fifo") + u'.',
+         QStringLiteral("Not a regular file.")},
+        {"over_capacity", write("big.txt", std::string(1000, 'w')), QStringLiteral("Text exceeds memo capacity."),
+         QStringLiteral("The file is %1; the input pane holds at most %2 of text.")
+             .arg(QLocale().formattedDataSize(1000), QLocale().formattedDataSize(100))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.boxes.clear();
+        frame.Form1->openFile(row.file);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, row.text);
+        EXPECT_TRUE(dialogs.boxes[0].informative.startsWith(row.informative))
+            << dialogs.boxes[0].informative.toStdString();
+    }
+    EXPECT_TRUE(dialogs.boxes[0].informative.endsWith(
+        QStringLiteral("clausemill-report reads and parses a text of any size.")));
+
+    dialogs.boxes.clear();
+    frame.Form1->setPathPrompt([&](const QString&) { return std::optional<QString>(path("folder")); });
+    frame.Form1->AbbrevbtnClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].informative, QStringLiteral("Is a directory."));
+
+    dialogs.boxes.clear();
+    frame.Form1->ParseBtnClick();  // the sample's report is over 300 bytes
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("RichEdit line insertion error."));
+    EXPECT_TRUE(dialogs.boxes[0].informative.contains(QStringLiteral("clausemill-report")))
+        << dialogs.boxes[0].informative.toStdString();
+}
+
+// A file whose text a NUL ends early loads as it reads, and the status bar says where it
+// ended, until the text is edited.
+TEST_F(FrameTest, StatusBarTellsWhereANulEndedTheLoadedText) {
+    MainFrame frame;
+    std::string elf = "\x7f" "ELF\x02\x01\x01";
+    elf += std::string("\0\0\0", 3) + std::string(1000, 'x');
+    struct Row {
+        const char* name;
+        std::string bytes;
+        QString status;
+    };
+    const Row rows[] = {
+        {"binary", elf, QStringLiteral("Text ends at the NUL at offset 7 of %1 bytes").arg(QLocale().toString(1010))},
+        {"utf16_without_bom", std::string("H\0i\0", 4), QStringLiteral("Text ends at the NUL at offset 1 of 4 bytes")},
+        {"plain", "No NUL here.", QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame.Form1->openFile(write(std::string(row.name) + ".bin", row.bytes));
+        EXPECT_EQ(frame.textEndStatus(), row.status);
+        EXPECT_EQ(frame.inputStatus(), QString::fromLatin1(row.name) + QStringLiteral(".bin"));
+    }
+    frame.Form1->openFile(path("binary.bin"));
+    QTextCursor cursor(frame.Form1->Memo1->document());
+    cursor.insertText(QStringLiteral("Edited. "));
+    EXPECT_EQ(frame.textEndStatus(), QString()) << "the text is no longer the file's";
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// clausemill run on platform without a display, where any attempt at a window fails at once.
+struct ProgramRun {
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QByteArray out, err;
+};
+
+ProgramRun runWithoutDisplay(const QStringList& arguments, const QByteArray& platform) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CLAUSEMILL_EXE), arguments);
+    ProgramRun run;
+    run.finished = program.waitForFinished(30000);
+    run.status = program.exitStatus();
+    run.code = program.exitCode();
+    run.out = program.readAllStandardOutput();
+    run.err = program.readAllStandardError();
+    return run;
+}
+
 // --help and --version answer in the terminal without a display; a bad argument is refused.
 TEST_F(FrameTest, ProgramAnswersHelpAndVersionWithoutAWindow) {
     struct Row {
@@ -295,20 +456,38 @@ TEST_F(FrameTest, ProgramAnswersHelpAndVersionWithoutAWindow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Without a display any attempt at a window fails at once.
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(row.platform));
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(CLAUSEMILL_EXE), row.arguments);
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), row.exitCode);
-        EXPECT_EQ(program.readAllStandardOutput(), row.out);
+        const ProgramRun run = runWithoutDisplay(row.arguments, row.platform);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.code, row.exitCode);
+        EXPECT_EQ(run.out, row.out);
         // Qt may warn first (of a missing XDG_RUNTIME_DIR, say).
-        EXPECT_TRUE(program.readAllStandardError().contains(row.err));
+        EXPECT_TRUE(run.err.contains(row.err));
+    }
+}
+
+// Without a display, a bad argument is a usage error on standard error, exit 2: it is found
+// before Qt would need the display (which aborts the program), whatever the platform.
+TEST_F(FrameTest, ABadArgumentWithoutADisplayIsAUsageError) {
+    struct Row {
+        const char* name;
+        QStringList arguments;
+        QByteArray err;
+    };
+    const Row rows[] = {
+        {"unknown_option", {QStringLiteral("--bogus")}, "clausemill: unknown option '--bogus'\n"},
+        {"after_a_qt_option", {QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-x")},
+         "clausemill: unknown option '-x'\n"},
+        {"two_files", {QStringLiteral("a"), QStringLiteral("b")}, "clausemill: only one file can be opened\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = runWithoutDisplay(row.arguments, "xcb");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, QByteArray());
+        EXPECT_EQ(run.err, row.err + "Try 'clausemill --help'.\n");
     }
 }
 

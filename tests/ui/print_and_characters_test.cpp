@@ -25,6 +25,7 @@
 #include "parsing/text_file.h"
 #include "report/display_rule.h"
 #include "report/parse_run.h"
+#include "report/sample_text.h"
 #include "ui/main_frame.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
@@ -45,22 +46,10 @@ int pdfPages(const QString& path) {
     return static_cast<int>(QString::fromLatin1(pdf).count(page));
 }
 
-std::string sentences(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "Sentence " + std::to_string(i) + " is here.\r\n";
-    return text;
-}
+using uitest::Sentences;
 
-class PrintTest : public FrameTest {
+class PrintTest : public uitest::ShownFrameTest {
 protected:
-    void SetUp() override {
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    }
-    void parse(const std::string& text) {
-        SetMemoText(*frame.Form1->Memo1, text);
-        frame.Form1->ParseBtnClick();
-    }
     void saveTo(const QString& file) {
         frame.setSavePrompt([file](const QString&, const QStringList&) {
             return std::optional<MainFrame::SaveChoice>({file, 0});
@@ -71,12 +60,10 @@ protected:
         printer.setOutputFormat(QPrinter::PdfFormat);
         return ReportPrinter(frame.Form1->OutText->pane(), {}).pageCount(printer);
     }
-
-    MainFrame frame;
 };
 
 TEST_F(PrintTest, ExportAsPdfWritesTheReportPageByPage) {
-    parse(sentences(60));  // 60 sentences of four words: 302 report lines
+    parse(Sentences(200));  // 200 sentences of four words: 1002 report lines, in columns
     const int pages = expectedPages();
     ASSERT_GT(pages, 3);
     const QString file = path("report");
@@ -126,7 +113,7 @@ TEST_F(PrintTest, PrintGoesToThePrinterTheDialogChose) {
 
 // Cancel in the progress dialog stops at the next page and leaves no half-made file.
 TEST_F(PrintTest, CancellingTheProgressDialogStopsAndLeavesNoFile) {
-    parse(sentences(3000));
+    parse(Sentences(3000));
     const QString file = path("stopped.pdf");
     saveTo(file);
     int cancelledAt = 0;
@@ -173,6 +160,39 @@ TEST(ReportPrinter, StopsWhenToldAndWrapsLongLinesOverPages) {
     again.setOutputFormat(QPrinter::PdfFormat);
     again.setOutputFileName(dir.filePath(QStringLiteral("part.pdf")));
     EXPECT_FALSE(pages.print(again, [](int done, int) { return done < 1; }));
+}
+
+// The sample's report on A4 and on Letter: as many columns as the width holds, so a few pages
+// rather than the nine of one narrow column, inside margins of at least 12 mm; a page too
+// narrow for two columns gets one.
+TEST(ReportPrinter, FillsThePageInColumnsWithinMarginsPrintersPrint) {
+    MemoryReportPane pane;
+    RunParse(SampleText(), BuiltInAbbreviations(), pane);
+    const ReportPrinter pages(pane, QStringLiteral("Sample text"));
+    for (const QPageSize::PageSizeId size : {QPageSize::A4, QPageSize::Letter}) {
+        SCOPED_TRACE(QPageSize::name(size).toStdString());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(size));
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        EXPECT_GE(pages.columnCount(printer), 2);
+        EXPECT_LE(pages.pageCount(printer), 5);
+        const QRectF area = pages.textArea(printer);
+        const QSizeF paper = QPageSize(size).size(QPageSize::Millimeter);
+        EXPECT_NEAR(area.left(), 12.0, 0.1);
+        EXPECT_NEAR(area.top(), 12.0, 0.1);
+        EXPECT_NEAR(paper.width() - area.right(), 12.0, 0.1);
+        EXPECT_NEAR(paper.height() - area.bottom(), 12.0, 0.1);
+
+        // A printer that cannot print so far out keeps its own, wider margins.
+        printer.setPageMargins(QMarginsF(20, 25, 20, 25), QPageLayout::Millimeter);
+        EXPECT_NEAR(pages.textArea(printer).left(), 20.0, 0.25);
+        EXPECT_NEAR(pages.textArea(printer).top(), 25.0, 0.25);
+    }
+    QPrinter narrow(QPrinter::HighResolution);
+    narrow.setOutputFormat(QPrinter::PdfFormat);
+    narrow.setPageSize(QPageSize(QPageSize::A7));
+    EXPECT_EQ(pages.columnCount(narrow), 1);
 }
 
 // ---- the text's own characters --------------------------------------------------------------

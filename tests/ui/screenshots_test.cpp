@@ -8,7 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
@@ -87,6 +91,47 @@ TEST_F(ScreenshotTest, DarkPalette) {
     const uitest::ScopedLook look("Fusion", &dark);
     frame.Form1->OutText->setSelection(0, 18);
     save(frame, "window-dark");
+}
+
+// The sample's report exported as PDF, for a look at its pages (pdftoppm makes pictures of
+// them).
+TEST_F(ScreenshotTest, PrintedPages) {
+    const QString file = QDir(folder_).filePath(QStringLiteral("printed-pages.pdf"));
+    frame.setSavePrompt([&](const QString&, const QStringList&) {
+        return std::optional<MainFrame::SaveChoice>({file, 0});
+    });
+    frame.exportPdf();
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// The find bar after it wrapped around the report's end: the notice takes the room there is,
+// and the window keeps its width.
+TEST_F(ScreenshotTest, FindBarWrapped) {
+    frame.find();
+    frame.findBar()->setPane(FindBar::Pane::Report);
+    QTest::keyClicks(frame.findBar()->needleEdit(), QStringLiteral("paragraph"));
+    for (int step = 0; step < 64 && frame.findBar()->notice().isEmpty(); ++step) frame.findNext();
+    save(frame, "find-bar-wrapped");
+}
+
+// Save report as on a report that no longer shows the input: the question, then where the
+// saved report went.
+TEST_F(ScreenshotTest, OutOfDatePromptAndSavedStatus) {
+    QTextCursor cursor(frame.Form1->Memo1->document());
+    cursor.insertText(QStringLiteral("A new first sentence. "));
+    const QString file = QDir(folder_).filePath(QStringLiteral("saved-report.html"));
+    frame.setSavePrompt([&](const QString&, const QStringList&) {
+        return std::optional<MainFrame::SaveChoice>({file, 1});
+    });
+    dialogs.onBox([this](QMessageBox* box) {
+        save(*box, "out-of-date");
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("Parse and save")) button->click();
+        }
+    });
+    frame.saveReportAs();
+    dialogs.onBox(nullptr);
+    save(frame, "saved-status");
 }
 
 // The window after "Parse text", the picture at the top of the README.

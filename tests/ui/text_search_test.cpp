@@ -126,5 +126,48 @@ TEST(TextSearch, AgreesWithQtsSearchOnRandomTexts) {
     }
 }
 
+// ---- counting the matches ---------------------------------------------------------------------
+
+struct TallyCase {
+    const char* name;
+    std::string text;
+    const char* needle;
+    bool matchCase;
+    std::vector<std::size_t> starts;  // the matches as stepping forwards meets them
+};
+
+// Blocks of 64 KiB: a match across a block's edge counts once, overlapping matches do not.
+TEST(MatchTally, CountsTheMatchesSteppingMeetsAndPlacesEach) {
+    const std::size_t edge = MatchTally::BlockLength;
+    std::string straddling(edge - 2, '.');
+    straddling += "needle" + std::string(edge, '.') + "needle";
+    const TallyCase cases[] = {
+        {"none", "nothing here", "cat", true, {}},
+        {"overlapping_are_not_counted_twice", "aaaaa", "aa", true, {0, 2}},
+        {"case_ignored", "Cat cat CAT", "cat", false, {0, 4, 8}},
+        {"across_a_block_edge", straddling, "needle", true, {edge - 2, 2 * edge + 4}},
+        {"many_blocks", std::string(3 * edge + 5, 'x'), "xx", true, {}},
+    };
+    for (const TallyCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const TextSearch search(QString::fromUtf8(row.needle), row.matchCase);
+        const std::string_view text = row.text;
+        MatchTally tally([&](std::size_t from, std::size_t until) { return search.findForward(text, from, until); },
+                         text.size());
+        while (!tally.advance(1)) {
+        }
+        if (std::string_view(row.name) == "many_blocks") {
+            EXPECT_EQ(tally.total(), (3 * edge + 5) / 2);
+            EXPECT_EQ(tally.ordinalOf(2 * edge + 10), edge + 6);
+            continue;
+        }
+        ASSERT_EQ(tally.total(), row.starts.size());
+        for (std::size_t i = 0; i < row.starts.size(); ++i) {
+            EXPECT_EQ(tally.ordinalOf(row.starts[i]), i + 1) << row.starts[i];
+        }
+    }
+    EXPECT_TRUE(MatchTally().complete()) << "nothing to count";
+}
+
 }  // namespace
 }  // namespace clausemill

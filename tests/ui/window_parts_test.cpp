@@ -160,6 +160,18 @@ TEST(ProgramArguments, ReadsOptionsAndOneFile) {
         {"a_lone_dash_is_a_name", {"-"}, Action::Window, "-"},
         {"unknown_option", {"--bogus"}, Action::UsageError, std::nullopt},
         {"two_files", {"a.txt", "b.txt"}, Action::UsageError, "a.txt"},
+        // Qt's own options, read before Qt starts so that a bad argument is told without a
+        // display: each skipped with its value, as QApplication takes them out.
+        {"qt_option_and_its_value", {"-platform", "offscreen", "book.txt"}, Action::Window, "book.txt"},
+        {"qt_option_with_two_dashes", {"--style", "Fusion", "book.txt"}, Action::Window, "book.txt"},
+        {"qt_value_after_equals", {"-style=Fusion", "book.txt"}, Action::Window, "book.txt"},
+        {"qt_option_without_a_value", {"-reverse", "book.txt"}, Action::Window, "book.txt"},
+        {"qt_x11_options", {"-display", ":0", "-geometry", "10x10", "-nograb"}, Action::Window,
+         std::nullopt},
+        {"qt_value_missing", {"book.txt", "-platform"}, Action::UsageError, "book.txt"},
+        {"equals_where_qt_takes_none", {"-platform=offscreen"}, Action::UsageError, std::nullopt},
+        {"unknown_after_a_qt_option", {"-reverse", "--bogus"}, Action::UsageError, std::nullopt},
+        {"a_qt_value_is_no_file", {"-session", "a", "b.txt", "c.txt"}, Action::UsageError, "b.txt"},
     };
     for (const Row& row : rows) {
         const ProgramArguments read = ReadProgramArguments(row.arguments);
@@ -168,6 +180,7 @@ TEST(ProgramArguments, ReadsOptionsAndOneFile) {
         EXPECT_EQ(read.error.empty(), row.action != Action::UsageError) << row.name;
     }
     EXPECT_EQ(ReadProgramArguments({"--x\x1b[2J"}).error, "unknown option '--x\u241b[2J'");
+    EXPECT_EQ(ReadProgramArguments({"-style"}).error, "option '-style' needs a value");
     EXPECT_EQ(EarlyAction({"a.txt", "--version"}), Action::Version);
     EXPECT_EQ(EarlyAction({"--", "--version"}), Action::Window);
     EXPECT_EQ(EarlyAction({"-platform", "offscreen"}), Action::Window);

@@ -1,0 +1,150 @@
+// Tuning the list in the window: "Suggest from the text" in the abbreviation list editor adds
+// the ticked entries and the report shows their effect; Report > Compare with gold shows the
+// figures and the disagreements, and choosing one selects its place in the input.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <algorithm>
+#include <string>
+
+#include "frame_fixture.h"
+#include "ui/abbreviation_dialog.h"
+#include "ui/gold_comparison_dialog.h"
+#include "ui/main_frame.h"
+#include "ui/main_window.h"
+#include "ui/suggestion_dialog.h"
+
+namespace clausemill {
+namespace {
+
+using uitest::FrameTest;
+
+const QString kData = QStringLiteral(CLAUSEMILL_TUNING_DATA);
+
+class TuningDialogsTest : public FrameTest {
+protected:
+    TuningDialogsTest() {
+        frame.show();
+        frame.Form1->openFile(kData + QStringLiteral("/drying_rig.txt"));
+        frame.Form1->ParseBtnClick();
+    }
+
+    AbbreviationDialog& openList() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame.action(QStringLiteral("abbreviationList"))->trigger();
+        auto* dialog = frame.findChild<AbbreviationDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        return *dialog;
+    }
+
+    SuggestionDialog& suggest(AbbreviationDialog& list) {
+        EXPECT_TRUE(list.suggestButton()->isEnabled());
+        list.suggestButton()->click();
+        auto* dialog = list.findChild<SuggestionDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        return *dialog;
+    }
+
+    static void tick(SuggestionDialog& dialog, const QString& entry) {
+        const auto rows = dialog.table()->findItems(entry, Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1) << entry.toStdString();
+        rows.front()->setCheckState(0, Qt::Checked);
+    }
+
+    MainFrame frame;
+};
+
+TEST_F(TuningDialogsTest, TickedSuggestionsJoinTheListAndTheReportShowsTheirEffect) {
+    const QString before = frame.parseStatus();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("5 paragraphs, 45 sentences, 366 words")))
+        << before.toStdString();
+
+    AbbreviationDialog& list = openList();
+    SuggestionDialog& suggestions = suggest(list);
+    ASSERT_GE(suggestions.table()->topLevelItemCount(), 5);
+    EXPECT_EQ(suggestions.table()->topLevelItem(0)->text(0), QStringLiteral("e.g"));
+    EXPECT_EQ(suggestions.table()->topLevelItem(0)->text(6).toStdString(),
+              suggestions.suggestions()[0].example);
+    tick(suggestions, QStringLiteral("Fig."));
+    tick(suggestions, QStringLiteral("approx."));
+    suggestions.accept();
+    EXPECT_TRUE(list.shownEntries().contains(QStringLiteral("Fig.")));
+    EXPECT_TRUE(list.shownEntries().contains(QStringLiteral("approx.")));
+    EXPECT_TRUE(frame.Form1->lastParse() && !frame.Form1->changedSinceParse());
+    list.accept();
+
+    // Fig. and approx. removed 4 and 5 sentence ends.
+    EXPECT_EQ(frame.Form1->abbreviations().Count(), 29);
+    EXPECT_TRUE(frame.parseStatus().startsWith(QStringLiteral(
+        "5 paragraphs, 36 sentences, 366 words (before the suggested entries: 5 paragraphs, "
+        "45 sentences)")))
+        << frame.parseStatus().toStdString();
+    EXPECT_EQ(frame.staleStatus(), QString());
+
+    // The next parse shows only its own counts.
+    frame.Form1->ParseBtnClick();
+    EXPECT_TRUE(frame.parseStatus().startsWith(QStringLiteral("5 paragraphs, 36 sentences, 366 words;")));
+}
+
+TEST_F(TuningDialogsTest, CancelledOrUntickedSuggestionsChangeNothing) {
+    AbbreviationDialog& list = openList();
+    SuggestionDialog& cancelled = suggest(list);
+    tick(cancelled, QStringLiteral("Fig."));
+    cancelled.reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SuggestionDialog& unticked = suggest(list);
+    // Fewer candidates when more occurrences are asked for.
+    const int all = unticked.table()->topLevelItemCount();
+    unticked.minCountBox()->setValue(4);
+    EXPECT_LT(unticked.table()->topLevelItemCount(), all);
+    unticked.accept();
+    EXPECT_FALSE(list.edited());
+    EXPECT_FALSE(list.suggestionsAdded());
+    list.accept();
+    EXPECT_EQ(frame.Form1->abbreviations().Count(), 27);
+}
+
+TEST_F(TuningDialogsTest, CompareWithGoldListsTheDisagreementsAndSelectsTheirPlaces) {
+    frame.setGoldPrompt([](const QString&) {
+        return std::optional<QString>(kData + QStringLiteral("/drying_rig.gold"));
+    });
+    frame.action(QStringLiteral("compareGold"))->trigger();
+    auto* dialog = frame.findChild<GoldComparisonDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->figuresLabel()->text().startsWith(QStringLiteral(
+        "Sentence ends: gold 29, found 45, agreed 28; precision 0.6222, recall 0.9655, F1 0.7568\n"
+        "Paragraph ends: gold 6, found 5, agreed 5;")))
+        << dialog->figuresLabel()->text().toStdString();
+    QListWidget* list = dialog->disagreementList();
+    ASSERT_EQ(list->count(), 18);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("missed\t29\tBench notes")));
+    list->setCurrentRow(1);  // the first extra end: after "approx."
+    EXPECT_EQ(frame.Form1->Memo1->textCursor().selectedText(), QStringLiteral("approx."));
+    list->setCurrentRow(0);
+    EXPECT_EQ(frame.Form1->Memo1->textCursor().selectedText(), QStringLiteral("rig"));
+}
+
+TEST_F(TuningDialogsTest, AGoldOfAnotherTextIsRefusedInAnErrorBox) {
+    frame.setGoldPrompt([](const QString&) {
+        return std::optional<QString>(kData + QStringLiteral("/parish_minutes.gold"));
+    });
+    frame.action(QStringLiteral("compareGold"))->trigger();
+    EXPECT_EQ(frame.findChild<GoldComparisonDialog*>(), nullptr);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral(
+        "parish_minutes.gold and drying_rig.txt are not the same text once white space is left "
+        "out: they first differ at line 1, column 1 of parish_minutes.gold")))
+        << dialogs.boxes[0].text.toStdString();
+}
+
+}  // namespace
+}  // namespace clausemill
