@@ -198,7 +198,7 @@ TEST_F(HostileCliTest, ResourceLimitsGiveTheSameOutput) {
         {"large_on_one_process", large, {.processes = 1}},
         {"large_on_four_processes", large, {.processes = 4}},
     };
-    for (const char* format : {"--format=report", "--format=jsonl"}) {
+    for (const char* format : {"--format=report", "--format=jsonl", "--suggest-abbreviations"}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " " + format);
 #if defined(__SANITIZE_ADDRESS__)
