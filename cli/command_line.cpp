@@ -226,7 +226,7 @@ give the same parse as data, as sentences, as a document or as figures.
 
 Control characters of the text are shown as symbols, never sent to the terminal (in jsonl
 and tsv they are escapes). The text ends at its first NUL. It is read as it comes, so a text
-of any size takes about the same memory.
+of any size takes about the same memory (but --suggest-abbreviations and --compare hold it).
 Exit status: 0 success, 1 a file could not be read (or the report not written, or a stretch
 of over 2 GiB without a line break cannot be parsed), 2 a usage error (an unknown option, a
 missing value, more than one file).
