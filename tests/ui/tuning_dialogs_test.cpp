@@ -129,6 +129,11 @@ TEST_F(TuningDialogsTest, CompareWithGoldListsTheDisagreementsAndSelectsTheirPla
     QListWidget* list = dialog->disagreementList();
     ASSERT_EQ(list->count(), 18);
     EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("missed\t29\tBench notes")));
+    // Offsets count the file's own line breaks while the pane holds it unedited, as
+    // clausemill-report --compare and the window's JSON Lines count them (the pane's CR LF
+    // would put this end at 148).
+    EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("extra\t145\t")))
+        << list->item(1)->text().toStdString();
     list->setCurrentRow(1);  // the first extra end: after "approx."
     EXPECT_EQ(frame.Form1->Memo1->textCursor().selectedText(), QStringLiteral("approx."));
     list->setCurrentRow(0);
