@@ -1,19 +1,28 @@
 """The Python module against a pure-Python split of the same corpus (bench/data/sotu_1MiB.txt
 repeated): the same records, and the same sentences, made by the same rules in plain Python
 with the re module. Checks first that both give the same records on the corpus, then times
-each on 1 and 10 copies, and the module on threads (it parses without the GIL).
+each on 1 and 10 copies, and the module on threads (it parses without the GIL). Then the calls
+for much text side by side with what each must beat, on 10 copies: scan_columns against scan
+and a re.findall word split, iter_scan against scan (and its peak memory on 10 and 100
+copies), sentence_spans against sentences, pipe on four threads against one; and how soon
+Ctrl-C ends a long call.
 
     PYTHONPATH=build/release/python python3 bench/python_bench.py [--repetitions N]
 
 Prints MB/s (10^6 bytes of the UTF-8 text a second, the best of the repetitions) and the ratio
 to the pure-Python split. Figures and the machine are in docs/performance.md."""
 
+import _thread
 import argparse
 import bisect
+import collections
 import concurrent.futures
 import os
 import pathlib
 import re
+import subprocess
+import sys
+import threading
 import time
 
 import clausemill
@@ -132,13 +141,129 @@ def best_time(function, repetitions):
     return best
 
 
+def best_times(calls, repetitions):
+    """{name: the best time of call}, the calls taking turns, so that the machine's changing load
+    falls on all of them alike."""
+    best = {name: float("inf") for name in calls}
+    for _ in range(repetitions):
+        for name, call in calls.items():
+            start = time.perf_counter()
+            call()
+            best[name] = min(best[name], time.perf_counter() - start)
+    return best
+
+
+def status_kib(field):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise LookupError(field)
+
+
+def peak_rise_mib(function):
+    """MiB the process's resident peak rises by while function runs, from where it stood."""
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")  # the peak starts again from the resident size now
+    before = status_kib("VmRSS")
+    function()
+    return (status_kib("VmHWM") - before) / 1024
+
+
+def interrupt_latency_ms(call, after=0.05):
+    """How long after Ctrl-C (from a timer thread, as a terminal's) call ends."""
+    timer = threading.Timer(after, _thread.interrupt_main)
+    start = time.perf_counter()
+    timer.start()
+    try:
+        call()
+    except KeyboardInterrupt:
+        return (time.perf_counter() - start - after) * 1000
+    finally:
+        timer.join()
+    raise SystemExit("the call ended before Ctrl-C came")
+
+
+def print_peak_of(name, copies):
+    """The rise of this process's resident peak while a call walks copies of the corpus."""
+    text = clausemill.decode(CORPUS.read_bytes()) * copies
+    calls = {"iter_scan": lambda: collections.deque(clausemill.iter_scan(text), maxlen=0),
+             "scan": lambda: clausemill.scan(text)}
+    print(f"{peak_rise_mib(calls[name]):.1f}")
+
+
+def field_calls(corpus, repetitions):
+    """The calls for much text side by side with what each must beat, the best of at least
+    seven turns: their times are short, and a turn's first touch of fresh memory is not."""
+    repetitions = max(7, repetitions)
+    text = corpus * 10
+    word = re.compile(r"[A-Za-z0-9_]+")
+    calls = {
+        "scan": lambda: clausemill.scan(text),
+        "scan_columns": lambda: clausemill.scan_columns(text),
+        "re.findall": lambda: word.findall(text),
+        "iter_scan": lambda: collections.deque(clausemill.iter_scan(text), maxlen=0),
+        "sentences": lambda: clausemill.sentences(text),
+        "sentence_spans": lambda: clausemill.sentence_spans(text),
+    }
+    texts = [text[k * 10_000:(k + 1) * 10_000] for k in range(1000)]
+    calls["pipe, 1 thread"] = lambda: list(clausemill.pipe(texts, threads=1))
+    calls["pipe, 4 threads"] = lambda: list(clausemill.pipe(texts, threads=4))
+    best = best_times(calls, repetitions)
+
+    print(f"\n| call on 10 copies | s | against | s | ratio | target |")
+    print("|---|---:|---|---:|---:|---|")
+    for name, other, target, ratio in (
+            ("scan_columns", "scan", "at least 20x", best["scan"] / best["scan_columns"]),
+            ("scan_columns", "re.findall", "at least 3x",
+             best["re.findall"] / best["scan_columns"]),
+            ("iter_scan", "scan", "at most 1.2x", best["iter_scan"] / best["scan"]),
+            ("sentence_spans", "sentences", "at most 1x",
+             best["sentence_spans"] / best["sentences"]),
+            ("pipe, 4 threads", "pipe, 1 thread", "at least 2.5x",
+             best["pipe, 1 thread"] / best["pipe, 4 threads"])):
+        print(f"| {name} | {best[name]:.3f} | {other} | {best[other]:.3f} | {ratio:.2f}x "
+              f"| {target} |")
+    print("\n(pipe: 1,000 texts of 10,000 characters, sentences; re.findall: "
+          "[A-Za-z0-9_]+, the module's word characters)")
+
+    # Each in a process of its own: memory another call freed would be used again unseen.
+    print("\n| resident peak rise, MiB | 10 copies | 100 copies |")
+    print("|---|---:|---:|")
+    for name, copies in (("iter_scan", (10, 100)), ("scan", (10,))):
+        rises = [subprocess.run([sys.executable, __file__, "--peak-of", name, "--copies", str(n)],
+                                capture_output=True, text=True, check=True).stdout.strip()
+                 for n in copies]
+        print(f"| {name} | " + " | ".join(rises) + (" | |" if len(rises) == 1 else " |"))
+    longer = corpus * 100
+
+    print("\n| Ctrl-C 50 ms into | acted on after, ms |")
+    print("|---|---:|")
+    endless = (text[:10_000] for _ in iter(int, 1))
+    for name, call in (("scan of 10 copies", lambda: clausemill.scan(text)),
+                       ("sentences of 100 copies", lambda: clausemill.sentences(longer)),
+                       ("pipe of endless texts, 4 threads",
+                        lambda: collections.deque(clausemill.pipe(endless, threads=4), maxlen=0))):
+        print(f"| {name} | {interrupt_latency_ms(call):.1f} |")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--field-only", action="store_true",
+                        help="only the calls for much text, against what each must beat")
+    parser.add_argument("--peak-of", help=argparse.SUPPRESS)
+    parser.add_argument("--copies", type=int, help=argparse.SUPPRESS)
     arguments = parser.parse_args()
+    if arguments.peak_of:
+        print_peak_of(arguments.peak_of, arguments.copies)
+        return
 
     corpus = clausemill.decode(CORPUS.read_bytes())
     assert "\r\n" in corpus and "\n" not in corpus.replace("\r\n", "")
+    if arguments.field_only:
+        field_calls(corpus, arguments.repetitions)
+        return
     python_list = PurePythonList(clausemill.DEFAULT_ABBREVIATIONS)
     expected = [tuple(word) for word in clausemill.scan(corpus)]
     if pure_python_scan(corpus, python_list) != expected:
@@ -178,6 +303,8 @@ def main():
                              arguments.repetitions)
     print(f"\nsentences of 8 texts of 4 copies: one thread {megabytes / one:.0f} MB/s, "
           f"{workers} threads {megabytes / threaded:.0f} MB/s ({one / threaded:.1f}x)")
+
+    field_calls(corpus, arguments.repetitions)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,6 @@
 #include "cli/parallel_report.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <condition_variable>
@@ -18,8 +15,8 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
-#include "parsing/char_classes.h"
 #include "parsing/text_stream.h"
+#include "report/piece_cuts.h"
 #include "report/record_scanner.h"
 #include "report/report_text.h"
 #include "report/text_pieces.h"
@@ -39,18 +36,6 @@ struct TextPiece {
     bool last = false;
 };
 
-/// The delimiter bytes no list entry holds: a run with one of them lets the text be cut after
-/// it, as no entry can match across it.
-std::array<bool, 256> cutBytesOf(const AbbreviationList& abbreviations) {
-    std::array<bool, 256> inEntry{};
-    for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
-        for (const char c : abbreviations[k]) inEntry[static_cast<unsigned char>(c)] = true;
-    }
-    std::array<bool, 256> cut{};
-    for (int b = 0; b < 256; ++b) cut[b] = !WordChars[b] && !inEntry[b];
-    return cut;
-}
-
 /// Cuts a text, in memory or read as it comes, into pieces that can be parsed alone: each
 /// ends at a word byte after a run that holds a cut byte, at least pieceBytes after its start
 /// where the text allows.
@@ -58,12 +43,12 @@ class PieceCutter {
 public:
     PieceCutter(std::string_view text, std::span<const std::int64_t> widenedBreaks,
                 const AbbreviationList& abbreviations, const ParallelReportOptions& options)
-        : cutBytes_(cutBytesOf(abbreviations)), options_(options), whole_(text),
+        : cuts_(abbreviations), options_(options), whole_(text),
           wholeBreaks_(widenedBreaks) {}
 
     PieceCutter(TextStream& stream, const AbbreviationList& abbreviations,
                 const ParallelReportOptions& options)
-        : cutBytes_(cutBytesOf(abbreviations)), options_(options), stream_(&stream),
+        : cuts_(abbreviations), options_(options), stream_(&stream),
           buffer_(takeBuffer()) {}
 
     /// The next piece, or nullopt after the last. A text with no byte is one empty piece.
@@ -73,7 +58,7 @@ public:
         while (true) {
             const std::string_view pending = pendingText();
             if (pending.size() > wanted || ended()) {
-                const std::size_t cut = findCut(pending, wanted);
+                const std::size_t cut = cuts_.Find(pending, wanted, searchFrom_);
                 if (cut != std::string_view::npos && cut <= options_.longestPiece) {
                     return take(cut, false);
                 }
@@ -94,22 +79,6 @@ private:
     std::string_view pendingText() const {
         if (!stream_) return whole_.substr(static_cast<std::size_t>(pendingFrom_));
         return std::string_view(*buffer_).substr(offset_);
-    }
-
-    /// The first cut at or after from: the word byte that ends a run holding a cut byte. npos
-    /// when pending holds none yet; the next search goes on from where this one stopped.
-    std::size_t findCut(std::string_view pending, std::size_t from) {
-        std::size_t at = std::max(from, searchFrom_);
-        while (at < pending.size() && !cutBytes_[static_cast<unsigned char>(pending[at])]) ++at;
-        std::size_t word = at;
-        while (word < pending.size() && !isWordByte(pending[word])) ++word;
-        if (word < pending.size()) {
-            searchFrom_ = 0;
-            return word;
-        }
-        // The run goes on past what is read: look again from its cut byte.
-        searchFrom_ = at;
-        return std::string_view::npos;
     }
 
     TextPiece take(std::size_t length, bool last) {
@@ -187,7 +156,7 @@ private:
                                 " bytes, the most one parse can take");
     }
 
-    std::array<bool, 256> cutBytes_;
+    PieceCuts cuts_;
     ParallelReportOptions options_;
     // A text in memory.
     std::string_view whole_;
@@ -205,17 +174,6 @@ private:
     std::size_t searchFrom_ = 0;    // from the pending text's start
     bool done_ = false;
 };
-
-/// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
-/// container's CPU set), where more threads would only take turns.
-unsigned usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 /// Threads that take tasks in the order they were given. Pieces wait for the numbers of the
 /// piece before; as tasks start in order, the piece a running task waits for is running or done,
@@ -390,7 +348,7 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
                          Rendering& rendering, const OutputSink& sink,
                          const ParallelReportOptions& options) {
     unsigned threads = options.threads;
-    if (threads == 0) threads = std::clamp(usableCores(), 1u, 8u);
+    if (threads == 0) threads = DefaultThreads();
     const auto starts = std::make_shared<const AbbreviationStarts>(abbreviations);
     ParseSummary summary;
     std::string out;

@@ -32,7 +32,13 @@ Utf8Char DecodeUtf8(std::string_view text, std::size_t at) {
     const unsigned char lead = bytes[0];
     if (lead < 0x80) return {lead, 1, true};
     const std::size_t length = Utf8SequenceLength(bytes, text.size() - at);
-    if (length == 0) return {Replacement, 1, false};
+    if (length == 0) {
+        // A surrogate's three-byte form is how a lone surrogate of a Python str arrives: one
+        // character of the text, so one replacement, not three.
+        const bool surrogate = lead == 0xED && text.size() - at >= 3 && bytes[1] >= 0xA0 &&
+                               bytes[1] <= 0xBF && (bytes[2] & 0xC0) == 0x80;
+        return {Replacement, static_cast<std::uint8_t>(surrogate ? 3 : 1), false};
+    }
     char32_t value = lead & (0x7Fu >> length);
     for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (bytes[k] & 0x3Fu);
     return {value, static_cast<std::uint8_t>(length), true};

@@ -16,7 +16,8 @@ namespace clausemill {
 
 /// The UTF-8 character at text[at]: its code point and its length in bytes. A byte that does
 /// not start a well-formed sequence is one character of its own, U+FFFD with valid false, so
-/// decoding resumes at the next byte.
+/// decoding resumes at the next byte; so is the three-byte form of a surrogate (a lone
+/// surrogate of a Python str), taking its three bytes.
 struct Utf8Char {
     char32_t codePoint = 0;
     std::uint8_t length = 1;
@@ -37,7 +38,8 @@ enum class TabShown { AsSymbol, AsItself };
 ///   U+2066-U+206F, U+FEFF, U+FFF9-U+FFFC, noncharacters (U+FDD0-U+FDEF and the last two
 ///   code points of every plane)  -> U+FFFD
 ///   anything else              -> c
-/// Invalid UTF-8 is shown as U+FFFD, one for each byte (see DecodeUtf8).
+/// Invalid UTF-8 is shown as U+FFFD, one for each byte, one for an encoded surrogate (see
+/// DecodeUtf8).
 char32_t DisplayedCodePoint(char32_t c, TabShown tab = TabShown::AsSymbol);
 
 /// Appends text to out with every character as DisplayedCodePoint shows it.

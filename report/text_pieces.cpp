@@ -6,7 +6,6 @@
 #endif
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -14,25 +13,18 @@
 #include <utility>
 
 #include "parsing/abbreviation_list.h"
-#include "parsing/char_classes.h"
 
 namespace clausemill {
 
 TextCuts::TextCuts(const AbbreviationList& abbreviations, std::size_t pieceBytes)
-    : pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {
-    for (int b = 0; b < 256; ++b) cut_[b] = !WordChars[b] && b != '.';
-    for (std::int32_t k = 0; k < abbreviations.Count(); ++k) {
-        for (const char c : abbreviations[k]) cut_[static_cast<unsigned char>(c)] = false;
-    }
-}
+    : cuts_(abbreviations, PieceCuts::Periods::InEveryEntry),
+      pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {}
 
 std::optional<TextStretch> TextCuts::Next(std::string_view text, bool ended) {
     if (done_) return std::nullopt;
-    // The first word byte after a cut byte, at least pieceBytes on.
-    std::size_t at = from_ + pieceBytes_;
-    while (at < text.size() && !cut_[static_cast<unsigned char>(text[at])]) ++at;
-    while (at < text.size() && !isWordByte(text[at])) ++at;
-    if (at < text.size()) {
+    std::size_t searched = 0;
+    if (const std::size_t at = cuts_.Find(text, from_ + pieceBytes_, searched);
+        at != std::string_view::npos) {
         const TextStretch piece{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(at)};
         from_ = at;
         return piece;

@@ -4,7 +4,6 @@
 // score against a gold segmentation), where the command line's streaming renderings hand each
 // piece on and forget it.
 
-#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +15,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "report/piece_cuts.h"
 
 namespace clausemill {
 
@@ -46,7 +47,7 @@ public:
     std::optional<TextStretch> Next(std::string_view text, bool ended);
 
 private:
-    std::array<bool, 256> cut_{};
+    PieceCuts cuts_;
     std::size_t pieceBytes_;
     std::size_t from_ = 0;
     bool done_ = false;

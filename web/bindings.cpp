@@ -5,6 +5,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "report/rendering.h"
 #include "report/sample_text.h"
 #include "web/page_report.h"
+#include "web/page_tuning.h"
 
 namespace clausemill {
 namespace {
@@ -36,6 +38,8 @@ struct Page {
         std::make_shared<const AbbreviationList>(BuiltInAbbreviations());
     std::string abbreviationSource = "built-in";
     std::unique_ptr<PageReport> report;
+    std::string gold;  // the gold file's text for the next comparison
+    std::optional<GoldMismatch> mismatch;  // the last comparison's, when it had one
 };
 
 Page& page() {
@@ -48,6 +52,11 @@ std::string DecodeFileText(std::string_view bytes) { return DecodeTextBytes(byte
 
 std::string_view scratch(std::uint32_t size) {
     return std::string_view(page().scratch).substr(0, size);
+}
+
+/// The input's text: the loaded text, or the text in the scratch (UTF-8) as the input holds it.
+std::string_view inputText(int fromLoaded, std::uint32_t size) {
+    return fromLoaded ? std::string_view(page().loaded) : scratch(size);
 }
 
 void useAbbreviations(AbbreviationList list, std::string source) {
@@ -144,18 +153,37 @@ EMSCRIPTEN_KEEPALIVE void cm_abbreviation_entries() {
     }
 }
 
+/// The result: the built-in list's entries in their own order, "\n" after each, as a list
+/// file holds them.
+EMSCRIPTEN_KEEPALIVE void cm_builtin_lines() {
+    page().result.clear();
+    for (const std::string_view entry : DefaultAbbreviations) {
+        page().result.append(entry);
+        page().result.push_back('\n');
+    }
+}
+
 /// Parses the loaded text (fromLoaded) or the text in the scratch with the list in use, and
 /// returns the report's line count; -1 when the text is more than the input holds.
 EMSCRIPTEN_KEEPALIVE std::int32_t cm_parse(int fromLoaded, std::uint32_t size) {
-    const std::string_view source = fromLoaded ? std::string_view(page().loaded) : scratch(size);
+    const std::string_view source = inputText(fromLoaded, size);
     if (source.size() > InputCapacity) return -1;
     page().report.reset();
     page().report = std::make_unique<PageReport>(source, page().abbreviations);
     return static_cast<std::int32_t>(page().report->LineCount());
 }
 
-EMSCRIPTEN_KEEPALIVE std::int32_t cm_word_count() {
-    return page().report ? static_cast<std::int32_t>(page().report->WordCount()) : 0;
+/// The numbers: the paragraphs, sentences and words of the report, as the window's status bar
+/// counts them.
+EMSCRIPTEN_KEEPALIVE void cm_counts() {
+    if (!page().report) {
+        page().numbers = {0, 0, 0};
+        return;
+    }
+    const PageReport::Counts counts = page().report->HeadingCounts();
+    page().numbers = {static_cast<std::int32_t>(counts.paragraphs),
+                      static_cast<std::int32_t>(counts.sentences),
+                      static_cast<std::int32_t>(page().report->WordCount())};
 }
 
 /// The result: lines [first, first + count) of the report, "\n" between them; the numbers:
@@ -226,6 +254,49 @@ EMSCRIPTEN_KEEPALIVE void cm_statistics() {
         out.push_back(']');
     }
     out.append("]}");
+}
+
+/// The result: the suggestions for the loaded text (fromLoaded) or the scratch's with the list
+/// in use, as clausemill-report --suggest-abbreviations --min-count minCount writes them. 0,
+/// or -1 when the text is more than the input holds.
+EMSCRIPTEN_KEEPALIVE int cm_suggest(int fromLoaded, std::uint32_t size, std::int32_t minCount) {
+    const std::string_view source = inputText(fromLoaded, size);
+    if (source.size() > InputCapacity) return -1;
+    page().result = SuggestionsText(source, *page().abbreviations, std::max(minCount, 1));
+    return 0;
+}
+
+/// The bytes of a gold file in the scratch, decoded as every text file is, are what the next
+/// cm_compare compares with.
+EMSCRIPTEN_KEEPALIVE void cm_load_gold(std::uint32_t size) {
+    page().gold = DecodeFileText(scratch(size));
+}
+
+/// Compares the parse of the loaded text (fromLoaded) or the scratch's, with the list in use,
+/// with the gold loaded last. 0: the result is what clausemill-report --compare writes and the
+/// numbers are each disagreement's selection in the input (start, end); 1: the gold is not
+/// the same text (see cm_mismatch); -1: the text is more than the input holds.
+EMSCRIPTEN_KEEPALIVE int cm_compare(int fromLoaded, std::uint32_t size) {
+    const std::string_view source = inputText(fromLoaded, size);
+    if (source.size() > InputCapacity) return -1;
+    PageComparison comparison = CompareInput(source, page().gold, *page().abbreviations);
+    std::string().swap(page().gold);
+    page().mismatch = std::move(comparison.mismatch);
+    if (page().mismatch) return 1;
+    page().result = std::move(comparison.text);
+    page().numbers = std::move(comparison.selections);
+    return 0;
+}
+
+/// The result: where the last comparison's gold and text first differ, told as
+/// clausemill-report tells it. The scratch holds the text's name, a NUL, the gold's name.
+EMSCRIPTEN_KEEPALIVE void cm_mismatch(std::uint32_t size) {
+    const std::string_view names = scratch(size);
+    const std::size_t nul = std::min(names.find('\0'), names.size());
+    const std::string_view goldName = nul < names.size() ? names.substr(nul + 1) : std::string_view();
+    page().result = page().mismatch ? page().mismatch->Describe(DisplayText(names.substr(0, nul)),
+                                                                 DisplayText(goldName))
+                                    : std::string();
 }
 
 }  // extern "C"

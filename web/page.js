@@ -70,7 +70,13 @@ class Core {
   parse(text) {
     return text === null ? this.m._cm_parse(1, 0) : this.m._cm_parse(0, this.putText(text));
   }
-  wordCount() { return this.m._cm_word_count(); }
+  // The report's paragraphs, sentences and words, as the window's status bar counts them.
+  counts() {
+    this.m._cm_counts();
+    const [paragraphs, sentences, words] = this.numbers(3);
+    return {paragraphs, sentences, words};
+  }
+  builtinLines() { this.m._cm_builtin_lines(); return this.resultText(); }
   lines(first, count) {
     const n = this.m._cm_lines(first, count);
     const texts = n === 0 ? [] : this.resultText().split("\n");
@@ -84,6 +90,30 @@ class Core {
   explain(line) { this.m._cm_explain(line); return this.resultText(); }
   render(format, title) { this.m._cm_render(format, this.putText(title)); return this.resultBytes(); }
   statistics() { this.m._cm_statistics(); return JSON.parse(this.resultText()); }
+  // What clausemill-report --suggest-abbreviations writes for the text (null: the loaded
+  // text), or null when the text is too long.
+  suggest(text, minCount) {
+    const status = text === null ? this.m._cm_suggest(1, 0, minCount)
+                                 : this.m._cm_suggest(0, this.putText(text), minCount);
+    return status === 0 ? this.resultText() : null;
+  }
+  // The text (null: the loaded text) against a gold file's bytes: {status: 0, output (what
+  // clausemill-report --compare writes), selections (start, end for each disagreement)},
+  // {status: 1} when the gold is not the same text, {status: -1} when the text is too long.
+  compare(text, goldBytes) {
+    this.m._cm_load_gold(this.putBytes(goldBytes));
+    const status = text === null ? this.m._cm_compare(1, 0) : this.m._cm_compare(0, this.putText(text));
+    if (status !== 0) return {status};
+    const output = this.resultText();
+    const blank = output.indexOf("\n\n");
+    const disagreements = blank < 0 ? 0 : output.slice(blank + 2).split("\n").length - 1;
+    return {status, output, selections: this.numbers(2 * disagreements)};
+  }
+  // Where the last compared gold and text first differ, told with their names.
+  mismatch(textName, goldName) {
+    this.m._cm_mismatch(this.putText(textName + "\0" + goldName));
+    return this.resultText();
+  }
 }
 
 // What the input holds: the sample, a file, a link's text, each unedited, or an edited text.
@@ -91,8 +121,9 @@ class Core {
 // the offsets of JSON Lines and TSV); edited, the text as the input holds it.
 const input = {origin: "sample", name: "", edited: false};
 
-// What the list in use is: its entries' text as loaded (for a link), and what it is called.
-const abbreviations = {builtin: true, lines: "", source: "built-in"};
+// What the list in use is: its entries' text as loaded (for a link), and what it is called;
+// after suggested entries were added, what it was called before and how many were added.
+const abbreviations = {builtin: true, lines: "", source: "built-in", baseSource: "built-in", suggested: 0};
 
 const state = {
   core: null,
@@ -104,7 +135,13 @@ const state = {
   msPerChar: 0,       // the last parse's time for a character of its text
   liveTimer: 0,
   parsedName: "",     // the input's name for saved files, as of the parse shown
+  countsBefore: null, // the counts before suggested entries were added, shown beside the new
 };
+
+// The text the module works on: the loaded text while unedited (null), else the input's.
+function inputSource() { return input.edited ? $("input").value : null; }
+
+function counted(n, one, many = one + "s") { return `${n.toLocaleString("en")} ${n === 1 ? one : many}`; }
 
 function say(text, {link = null} = {}) {
   const box = $("message");
@@ -133,7 +170,8 @@ function parse() {
   if (!state.core) return;
   clearTimeout(state.liveTimer);
   const began = performance.now();
-  const text = input.edited ? $("input").value : null;
+  const text = inputSource();
+  state.countsBefore = null;
   const count = state.core.parse(text);
   if (count < 0) {
     say("Text exceeds memo capacity");
@@ -156,9 +194,15 @@ function showStatus() {
     $("status").textContent = "";
     return;
   }
-  const words = state.core.wordCount();
-  let text = `${inputTitle()}: ${words.toLocaleString("en")} ${words === 1 ? "word" : "words"}, ` +
-             `parsed in ${state.lastMs < 10 ? state.lastMs.toFixed(1) : Math.round(state.lastMs)} ms`;
+  const {paragraphs, sentences, words} = state.core.counts();
+  let text = `${inputTitle()}: ${counted(paragraphs, "paragraph")}, ${counted(sentences, "sentence")}, ` +
+             counted(words, "word");
+  const before = state.countsBefore;
+  if (before) {
+    text += ` (before the suggested entries: ${counted(before.paragraphs, "paragraph")}, ` +
+            `${counted(before.sentences, "sentence")})`;
+  }
+  text += `, parsed in ${state.lastMs < 10 ? state.lastMs.toFixed(1) : Math.round(state.lastMs)} ms`;
   if (state.outOfDate) text += ". Report out of date";
   $("status").textContent = text;
 }
@@ -183,6 +227,7 @@ function setInput(text, origin, name) {
   input.name = name;
   input.edited = false;
   state.inputChanged = true;
+  comparison.stale = true;
   $("input-label").textContent = origin === "sample" ? "Sample input text" : "Input text: " + name;
 }
 
@@ -219,7 +264,7 @@ async function loadAbbreviationFile(file) {
 }
 
 function useAbbreviations(list) {
-  Object.assign(abbreviations, list);
+  Object.assign(abbreviations, {baseSource: list.source, suggested: 0}, list);
   state.core.setAbbreviationSource(list.source);
   showAbbreviations();
   changed();
@@ -300,14 +345,22 @@ async function copyLink() {
 
 // --- Saving --------------------------------------------------------------------------------
 
+// The start of a saved file's name: the input file's name without its extension.
+function inputStem() {
+  return input.origin === "file" ? input.name.replace(/\.[^.]*$/, "") || input.name
+       : input.origin === "link" ? "shared-text" : "sample-text";
+}
+
 function saveReport() {
   const format = Number($("save-format").value);
-  const bytes = state.core.render(format, state.parsedName);
-  const stem = input.origin === "file" ? input.name.replace(/\.[^.]*$/, "") || input.name
-             : input.origin === "link" ? "shared-text" : "sample-text";
+  download(state.core.render(format, state.parsedName),
+           inputStem() + (format === 0 ? ".report" : "") + FORMATS[format].suffix, FORMATS[format].type);
+}
+
+function download(bytes, name, type) {
   const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob([bytes], {type: FORMATS[format].type}));
-  link.download = stem + (format === 0 ? ".report" : "") + FORMATS[format].suffix;
+  link.href = URL.createObjectURL(new Blob([bytes], {type}));
+  link.download = name;
   document.body.append(link);
   link.click();
   link.remove();
@@ -406,6 +459,276 @@ function showAbbreviations() {
       ? `…and ${matching.length - SHOWN_ENTRIES} more: narrow the search.` : "";
 }
 
+// --- Suggestions for the list -------------------------------------------------------------
+
+// The candidates of the last look, as the module wrote them, and the entries ticked, which
+// stay ticked while the minimum count changes.
+const suggestions = {tsv: "", rows: [], ticked: new Set()};
+const SHOWN_SUGGESTIONS = 2000;
+
+// The rows of clausemill-report --suggest-abbreviations' output: a header, then a row per
+// candidate whose example has each '\' written '\\'.
+function suggestionRows(tsv) {
+  return tsv.split("\n").slice(1, -1).map((row) => {
+    const [entry, score, count, nextLowerOrDigit, withoutPeriod, endsRemoved, ...example] = row.split("\t");
+    return {entry, score, count, nextLowerOrDigit, withoutPeriod, endsRemoved,
+            example: example.join("\t").replace(/\\\\/g, "\\")};
+  });
+}
+
+function openSuggestions() {
+  suggestions.ticked.clear();
+  if (!showSuggestions()) return;
+  $("suggestions").showModal();
+}
+
+// Looks for the candidates of the input's text with the list in use, at least as often as
+// the minimum count asks. False when there is nothing to show.
+function showSuggestions() {
+  const field = $("suggest-min-count");
+  const minCount = Number(field.value);
+  if (!Number.isInteger(minCount) || minCount < 1 || minCount > 1000000) {
+    field.setAttribute("aria-invalid", "true");
+    return false;
+  }
+  field.removeAttribute("aria-invalid");
+  const tsv = state.core.suggest(inputSource(), minCount);
+  if (tsv === null) {
+    say("Text exceeds memo capacity");
+    return false;
+  }
+  suggestions.tsv = tsv;
+  suggestions.rows = suggestionRows(tsv);
+  const rows = suggestions.rows;
+  $("suggestions-summary").textContent = rows.length === 0
+      ? "No entry to suggest: no period that ends a sentence here belongs to a word that occurs " +
+        "often enough and would stop ending sentences if listed."
+      : `${counted(rows.length, "entry", "entries")} the list lacks for this ` +
+        "text, best first. Tick the ones to add; the count says how often a period after the " +
+        "entry ends a sentence now.";
+  $("suggestion-table").tBodies[0].replaceChildren(...rows.slice(0, SHOWN_SUGGESTIONS).map((row) => {
+    const line = document.createElement("tr");
+    const first = document.createElement("td");
+    const label = document.createElement("label");
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.value = row.entry;
+    box.checked = suggestions.ticked.has(row.entry);
+    label.append(box, row.entry);
+    first.append(label);
+    line.append(first);
+    for (const key of ["score", "count", "nextLowerOrDigit", "withoutPeriod", "endsRemoved", "example"]) {
+      const cell = document.createElement("td");
+      cell.textContent = row[key];
+      line.append(cell);
+    }
+    return line;
+  }));
+  $("suggestions-more").textContent = rows.length > SHOWN_SUGGESTIONS
+      ? `…and ${rows.length - SHOWN_SUGGESTIONS} more with lower scores: raise the minimum count to see them.`
+      : "";
+  updateTicked();
+  return true;
+}
+
+function updateTicked() {
+  const ticked = suggestions.rows.filter((row) => suggestions.ticked.has(row.entry)).length;
+  $("suggestions-add").disabled = ticked === 0;
+  $("suggestions-add").textContent = ticked === 0 ? "Add ticked" : `Add ticked (${ticked})`;
+}
+
+// The ticked entries join the list in use, and the text is parsed again at once, the status
+// telling the counts before beside the new ones when the report shown was up to date.
+function addTicked() {
+  const entries = suggestions.rows.filter((row) => suggestions.ticked.has(row.entry)).map((row) => row.entry);
+  if (entries.length === 0) return;
+  const before = state.parsed && !state.outOfDate ? state.core.counts() : null;
+  const base = abbreviations.builtin ? state.core.builtinLines() : abbreviations.lines;
+  const lines = base + (base === "" || /[\r\n]$/.test(base) ? "" : "\n") + entries.join("\n") + "\n";
+  if (!state.core.abbreviationsFromLines(lines)) {
+    say("The list would be larger than the 16 MiB an abbreviation file may hold");
+    return;
+  }
+  const {baseSource} = abbreviations;
+  const suggested = abbreviations.suggested + entries.length;
+  useAbbreviations({builtin: false, lines, source: `${baseSource} + ${suggested} suggested`, baseSource, suggested});
+  $("suggestions").close();
+  $("abbreviations").close();
+  parse();
+  state.countsBefore = before;
+  showStatus();
+}
+
+function saveSuggestions() {
+  download(new TextEncoder().encode(suggestions.tsv), inputStem() + ".suggestions.tsv",
+           "text/tab-separated-values");
+}
+
+function wireSuggestions() {
+  $("suggest").addEventListener("click", openSuggestions);
+  let timer = 0;
+  $("suggest-min-count").addEventListener("input", () => {
+    clearTimeout(timer);
+    timer = setTimeout(showSuggestions, 150);
+  });
+  $("suggestion-table").addEventListener("change", (event) => {
+    const box = event.target;
+    if (box.type !== "checkbox") return;
+    if (box.checked) suggestions.ticked.add(box.value); else suggestions.ticked.delete(box.value);
+    updateTicked();
+  });
+  $("suggestions-add").addEventListener("click", addTicked);
+  $("suggestions-save").addEventListener("click", saveSuggestions);
+}
+
+// --- Comparing with a gold segmentation ----------------------------------------------------
+
+// The gold file last chosen (its name and bytes, for Compare again) and the last comparison:
+// what the module wrote, each disagreement's selection in the input, the one chosen last, and
+// whether the input changed since (then its places no longer point into the input).
+const comparison = {gold: null, output: "", selections: null, active: -1, stale: false};
+const SHOWN_DISAGREEMENTS = 10000;
+
+async function loadGold(file) {
+  if (file.size > FILE_READ_LIMIT) {
+    say(`Cannot open file ${file.name}: larger than the 64 MiB a gold file may be`);
+    return;
+  }
+  comparison.gold = {name: file.name, bytes: await readStart(file, FILE_READ_LIMIT)};
+  compareWithGold();
+}
+
+// The input as it is now, parsed with the list in use, against the gold file.
+function compareWithGold() {
+  if (!comparison.gold) return;
+  const result = state.core.compare(inputSource(), comparison.gold.bytes);
+  if (result.status < 0) {
+    say("Text exceeds memo capacity");
+    return;
+  }
+  if (result.status > 0) {
+    $("comparison").close();
+    say(state.core.mismatch(inputTitle(), comparison.gold.name));
+    return;
+  }
+  say("");
+  Object.assign(comparison, {output: result.output, selections: result.selections, active: -1, stale: false});
+  showComparison();
+  if (!$("comparison").open) $("comparison").show();
+  ($("disagreements").hidden ? $("comparison-again") : $("disagreements")).focus();
+}
+
+// The figures and the disagreements of clausemill-report --compare's output.
+function showComparison() {
+  const [figures, listed = ""] = comparison.output.split("\n\n");
+  const values = Object.fromEntries(figures.split("\n").filter(Boolean).map((line) => line.split(": ")));
+  const rows = [["Sentence ends", ["gold_sentence_ends", "found_sentence_ends", "agreed", "precision", "recall", "f1"]]];
+  if ("gold_paragraph_ends" in values) {
+    rows.push(["Paragraph ends", ["gold_paragraph_ends", "found_paragraph_ends", "paragraph_agreed",
+                                  "paragraph_precision", "paragraph_recall", "paragraph_f1"]]);
+  }
+  $("comparison-title").textContent = `Compared with ${comparison.gold.name}`;
+  $("comparison-figures").tBodies[0].replaceChildren(...rows.map(([what, keys]) => {
+    const row = document.createElement("tr");
+    const head = document.createElement("th");
+    head.scope = "row";
+    head.textContent = what;
+    row.append(head, ...keys.map((key) => {
+      const cell = document.createElement("td");
+      cell.dataset.key = key;
+      cell.textContent = values[key];
+      return cell;
+    }));
+    return row;
+  }));
+  const disagreements = listed.split("\n").slice(0, -1);
+  $("comparison-summary").textContent = disagreements.length === 0 ? "No disagreement."
+      : `${counted(disagreements.length, "disagreement")}; choose one to see it in the input:`;
+  const list = $("disagreements");
+  list.hidden = disagreements.length === 0;
+  list.removeAttribute("aria-activedescendant");
+  list.replaceChildren(...disagreements.slice(0, SHOWN_DISAGREEMENTS).map((line, k) => {
+    const [kind, offset, ...context] = line.split("\t");
+    const option = document.createElement("div");
+    option.id = `disagreement-${k}`;
+    option.setAttribute("role", "option");
+    option.setAttribute("aria-selected", "false");
+    option.dataset.index = k;
+    option.className = kind;
+    option.title = kind === "missed" ? "The gold ends a sentence here; the parse does not."
+                                     : "The parse ends a sentence here; the gold does not.";
+    for (const [name, text] of [["kind", kind], ["offset", offset], ["context", context.join("\t")]]) {
+      const part = document.createElement("span");
+      part.className = name;
+      part.textContent = text;
+      option.append(part);
+    }
+    return option;
+  }));
+  $("disagreements-more").textContent = disagreements.length > SHOWN_DISAGREEMENTS
+      ? `…and ${disagreements.length - SHOWN_DISAGREEMENTS} more: save the comparison to see them all.` : "";
+}
+
+// Makes disagreement k the chosen one and selects its place in the input: from the start of
+// the word before the end to the end.
+function chooseDisagreement(k, toInput) {
+  const list = $("disagreements");
+  const count = list.children.length;
+  if (count === 0) return;
+  k = Math.max(0, Math.min(count - 1, k));
+  const old = comparison.active >= 0 ? list.children[comparison.active] : null;
+  if (old) old.setAttribute("aria-selected", "false");
+  comparison.active = k;
+  const option = list.children[k];
+  option.setAttribute("aria-selected", "true");
+  list.setAttribute("aria-activedescendant", option.id);
+  option.scrollIntoView({block: "nearest"});
+  if (comparison.stale) {
+    $("comparison-summary").textContent = "The input has changed since: Compare again to see the places.";
+    return;
+  }
+  selectInInput(comparison.selections[2 * k], comparison.selections[2 * k + 1], toInput);
+}
+
+function saveComparison() {
+  download(new TextEncoder().encode(comparison.output), inputStem() + ".comparison.txt", "text/plain");
+}
+
+function wireComparison() {
+  $("compare-gold").addEventListener("click", () => pick("gold-file"));
+  $("gold-file").addEventListener("change", (event) => {
+    if (event.target.files.length) loadGold(event.target.files[0]);
+  });
+  $("comparison-again").addEventListener("click", compareWithGold);
+  $("comparison-save").addEventListener("click", saveComparison);
+  const list = $("disagreements");
+  list.addEventListener("click", (event) => {
+    const option = event.target.closest("[role=option]");
+    if (option) chooseDisagreement(Number(option.dataset.index), true);
+  });
+  list.addEventListener("keydown", (event) => {
+    const page = Math.max(1, Math.floor(list.clientHeight / 18) - 1);
+    const moves = {ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page};
+    const at = comparison.active;
+    let to = null;
+    if (event.key in moves) to = at < 0 ? 0 : at + moves[event.key];
+    else if (event.key === "Home") to = 0;
+    else if (event.key === "End") to = list.children.length - 1;
+    else if (event.key === "Enter" && at >= 0) {
+      event.preventDefault();
+      chooseDisagreement(at, true);
+      return;
+    }
+    if (to === null) return;
+    event.preventDefault();
+    chooseDisagreement(to, false);
+  });
+  // Not modal, so that the input stays in use beside it: Esc closes it all the same.
+  $("comparison").addEventListener("keydown", (event) => {
+    if (event.key === "Escape") $("comparison").close();
+  });
+}
+
 // --- The report: clicks, keys, explanations ------------------------------------------------
 
 // Selects in the input what report line stands for and scrolls it into sight; with
@@ -413,6 +736,12 @@ function showAbbreviations() {
 function selectSource(line, toInput) {
   const [start, end] = state.core.source(line);
   if (start < 0 || state.inputChanged) return;
+  selectInInput(start, end, toInput);
+}
+
+// Selects [start, end) of the input (UTF-16 offsets) and scrolls it into sight; with toInput,
+// the input takes the focus.
+function selectInInput(start, end, toInput) {
   const area = $("input");
   const back = document.activeElement;
   area.focus({preventScroll: true});
@@ -635,6 +964,7 @@ function wire() {
   $("input").addEventListener("input", () => {
     input.edited = true;
     state.inputChanged = true;
+    comparison.stale = true;
     changed({typed: true});
   });
   $("live").addEventListener("change", () => {
@@ -663,7 +993,7 @@ function wire() {
       event.preventDefault();
       parse();
     } else if ((event.ctrlKey || event.metaKey) && event.key === "f" &&
-               !document.querySelector("dialog[open]")) {
+               !document.querySelector("dialog:modal")) {
       event.preventDefault();
       $("find").focus();
       $("find").select();
@@ -671,6 +1001,8 @@ function wire() {
   });
   wireReport();
   wireFinder();
+  wireSuggestions();
+  wireComparison();
 }
 
 async function start() {
@@ -689,7 +1021,7 @@ async function start() {
     say("This browser cannot run the page's WebAssembly module: " + error);
     return;
   }
-  $("parse").disabled = false;
+  for (const id of ["parse", "compare-gold", "suggest"]) $(id).disabled = false;
   // As the window starts: the sample in the input, the report empty until Parse text.
   if (!openFragment()) setInput(state.core.loadSample(), "sample", "");
   document.documentElement.dataset.ready = "true";

@@ -121,6 +121,20 @@ PageReport::PageReport(std::string_view source,
     lineCount_ = line;
 }
 
+PageReport::Counts PageReport::HeadingCounts() const {
+    // A word opens a paragraph (and a sentence) when it is the first or follows the end of one.
+    Counts counts;
+    bool paragraphEnded = true;
+    bool sentenceEnded = true;
+    for (const WordRecord& record : records_) {
+        counts.paragraphs += paragraphEnded;
+        counts.sentences += sentenceEnded;
+        paragraphEnded = record.eop;
+        sentenceEnded = record.eop || record.eos;
+    }
+    return counts;
+}
+
 PageReport::LinePlace PageReport::placeOf(std::int64_t line) const {
     if (line < 2) return {-1, line};
     const auto after = std::upper_bound(wordLines_.begin(), wordLines_.end(),
@@ -152,14 +166,19 @@ std::string PageReport::AllLinesText() const {
     return std::move(out.text);
 }
 
-std::int64_t PageReport::unitsIn(std::int64_t from, std::int64_t to) const {
+std::int64_t InputUnits(std::string_view text) {
     // Each CR LF of the parsed text is one line break of the input: its CR counts nothing.
     std::int64_t units = 0;
-    for (std::int64_t k = from; k < to; ++k) {
-        const auto b = static_cast<unsigned char>(byteAt(k));
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
         units += ((b & 0xC0) != 0x80) + (b >= 0xF0) - (b == '\r');
     }
     return units;
+}
+
+std::int64_t PageReport::unitsIn(std::int64_t from, std::int64_t to) const {
+    return InputUnits(std::string_view(text_).substr(static_cast<std::size_t>(from),
+                                                      static_cast<std::size_t>(to - from)));
 }
 
 std::pair<std::int64_t, std::int64_t> PageReport::SourceOf(std::int64_t line) const {

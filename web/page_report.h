@@ -28,6 +28,11 @@ struct PageLines {
     std::vector<std::int32_t> redStarts;
 };
 
+/// UTF-16 code units of parsed text (CR LF line breaks) as the input holds it: one for every
+/// byte that starts a character, two for a character beyond U+FFFF, none for a CR (each CR LF
+/// is one line break of the input).
+std::int64_t InputUnits(std::string_view text);
+
 class PageReport {
 public:
     /// Parses source, the text as the input holds it: every line break (CR LF, CR, LF) is
@@ -37,6 +42,14 @@ public:
 
     std::int64_t LineCount() const { return lineCount_; }
     std::int64_t WordCount() const { return static_cast<std::int64_t>(records_.size()); }
+
+    /// The paragraphs and sentences of the report that hold a word, as the window's status
+    /// bar counts them.
+    struct Counts {
+        std::int64_t paragraphs = 0;
+        std::int64_t sentences = 0;
+    };
+    Counts HeadingCounts() const;
 
     /// Lines [first, first + count) of the report, clamped to the report.
     PageLines Lines(std::int64_t first, std::int64_t count) const;

@@ -159,7 +159,8 @@ const EscapeCase kEscapeCases[] = {
     {"c1_controls", "\u0085\u009b31m\u0080\u009f", "\uFFFD\uFFFD31m\uFFFD\uFFFD"},
     {"lone_cr_and_lf", "a\rb\nc", "a\u240db\u240ac"},
     {"utf8_kept", "\u00a0\u00e9\u20ac\U0001F600", "\u00a0\u00e9\u20ac\U0001F600"},
-    {"not_utf8", "\xff\xc3(\xed\xa0\x80\xe2\x82", "\uFFFD\uFFFD(\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    // A surrogate's three bytes are one character: one replacement.
+    {"not_utf8", "\xff\xc3(\xed\xa0\x80\xe2\x82", "\uFFFD\uFFFD(\uFFFD\uFFFD\uFFFD"},
 };
 
 class ControlCharacters : public ::testing::TestWithParam<EscapeCase> {};

@@ -53,6 +53,10 @@ class Report(unittest.TestCase):
     def test_controls_shown_as_symbols(self):
         self.assertIn("Bell  \u2407, \n", clausemill.report("Bell\x07, x"))
 
+    def test_lone_surrogate_is_one_replacement(self):
+        # was a fault: its three bytes showed as three
+        self.assertIn("               a  \ufffd\n", clausemill.report("a\ud800b."))
+
 
 class Stats(unittest.TestCase):
     def test_counts(self):
@@ -98,7 +102,7 @@ class Decode(unittest.TestCase):
 
 class Documentation(unittest.TestCase):
     def test_examples_in_the_documentation_hold(self):
-        failed, attempted = doctest.testmod(clausemill)
+        failed, attempted = doctest.testmod(clausemill, extraglobs={"clausemill": clausemill})
         self.assertGreater(attempted, 0)
         self.assertEqual(failed, 0)
 

@@ -35,7 +35,8 @@ inline constexpr DisplayCase kDisplayCases[] = {
     {"supplementary", "\U0001F600", "\U0001F600"},
     {"invalid_bytes_one_each", "\xff\xc3(", "\ufffd\ufffd("},
     {"truncated_sequence", "\xe2\x80", "\ufffd\ufffd"},
-    {"overlong_and_surrogate", "\xc0\xaf\xed\xa0\x80", "\ufffd\ufffd\ufffd\ufffd\ufffd"},
+    // A surrogate's three bytes (a lone surrogate of a Python str) are one character.
+    {"overlong_and_surrogate", "\xc0\xaf\xed\xa0\x80", "\ufffd\ufffd\ufffd"},
     {"escape_sequence", "\x1b]0;PWNED\x07\x1b[2J", "\u241b]0;PWNED\u2407\u241b[2J"},
 };
 

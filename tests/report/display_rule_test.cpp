@@ -39,7 +39,7 @@ TEST(DisplayRule, EveryCodePointIsItselfOrAStableSymbol) {
     }
 }
 
-TEST(DisplayRule, DecodesWellFormedUtf8AndStepsOverBadBytesOneByOne) {
+TEST(DisplayRule, DecodesWellFormedUtf8AndStepsOverBadBytes) {
     struct Row {
         std::string_view text;
         char32_t codePoint;
@@ -54,6 +54,11 @@ TEST(DisplayRule, DecodesWellFormedUtf8AndStepsOverBadBytesOneByOne) {
         {"\x80", 0xFFFD, 1, false},
         {"\xf4\x90\x80\x80", 0xFFFD, 1, false},  // above U+10FFFF
         {"\xe2\x82", 0xFFFD, 1, false},
+        // was a fault: a lone surrogate of a Python str showed as three replacements
+        {"\xed\xa0\x80", 0xFFFD, 3, false},
+        {"\xed\xbf\xbf", 0xFFFD, 3, false},
+        {"\xed\xa0", 0xFFFD, 1, false},
+        {"\xed\xa0 ", 0xFFFD, 1, false},
     };
     for (const Row& row : rows) {
         const Utf8Char c = DecodeUtf8(row.text, 0);

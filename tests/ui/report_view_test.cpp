@@ -380,8 +380,7 @@ TEST(DisplayLine, MapsBytesToShownCharactersAndBack) {
         {"supplementary_as_surrogate_pair", "\xf0\x9f\x98\x80", u"\U0001F600", {0, 0, 4}},
         {"invalid_bytes_one_each", "\xff\xc3(", u"\ufffd\ufffd(", {0, 1, 2, 3}},
         {"truncated_sequence", "\xe2\x80", u"\ufffd\ufffd", {0, 1, 2}},
-        {"overlong_and_surrogate", "\xc0\xaf\xed\xa0\x80", u"\ufffd\ufffd\ufffd\ufffd\ufffd",
-         {0, 1, 2, 3, 4, 5}},
+        {"overlong_and_surrogate", "\xc0\xaf\xed\xa0\x80", u"\ufffd\ufffd\ufffd", {0, 1, 2, 5}},
     };
     for (const Row& row : rows) {
         const DisplayLine shown = MakeDisplayLine(row.line);

@@ -32,6 +32,7 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 CASES = SOURCE / "tests/python/cases"
 CUSTOM_LIST = CASES / "abbreviations_custom.txt"
 CORPUS = SOURCE / "bench/data/sotu_1MiB.txt"
+TUNING = SOURCE / "tests/data/tuning"
 FORMATS = ["report", "jsonl", "tsv", "sentences", "html", "rtf", "stats"]
 SUFFIXES = [".report.txt", ".jsonl", ".tsv", ".sentences.txt", ".html", ".rtf", ".stats.txt"]
 
@@ -95,10 +96,15 @@ def cli_lines(*arguments, cwd=None):
     return lines
 
 
+def wait(seconds):
+    """Waits up to seconds, looking every 50 ms: most waits end within a frame or two."""
+    return WebDriverWait(driver, seconds, poll_frequency=0.05)
+
+
 def open_page(fragment=""):
     driver.get("about:blank")
     driver.get(address + fragment)
-    WebDriverWait(driver, 20).until(
+    wait(20).until(
         lambda d: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
 
 
@@ -121,14 +127,14 @@ def parse_and_read():
 def load_text_file(path):
     driver.execute_script("document.getElementById('input-label').textContent = ''")
     driver.find_element(By.ID, "text-file").send_keys(str(path))
-    WebDriverWait(driver, 10).until(
+    wait(10).until(
         lambda d: d.find_element(By.ID, "input-label").text == "Input text: " + path.name)
 
 
 def load_abbreviation_file(path):
     driver.execute_script("document.getElementById('status').textContent = ''")
     driver.find_element(By.ID, "abbreviation-file").send_keys(str(path))
-    WebDriverWait(driver, 10).until(
+    wait(10).until(
         lambda d: d.find_element(By.ID, "status").text.startswith("Abbreviation list: " + path.name))
 
 
@@ -141,6 +147,12 @@ def set_input(text):
         area.dispatchEvent(new Event('input', {bubbles: true}));""", area, text)
 
 
+def input_selection():
+    return driver.execute_script("""
+        const area = document.getElementById('input');
+        return [area.selectionStart, area.selectionEnd];""")
+
+
 def input_as_file(name):
     """The input's text as a file, as the page holds it (each line break a LF)."""
     path = WORK / name
@@ -149,7 +161,7 @@ def input_as_file(name):
     return path
 
 
-class ReportAsTheCommandLineWritesIt(unittest.TestCase):
+class ReportAssertions:
     def assert_report(self, lines, expected, label):
         self.assertEqual([line[0] for line in lines], list(range(len(expected))), label)
         self.assertEqual([line[1] for line in lines], [text for text, _, _ in expected], label)
@@ -158,6 +170,9 @@ class ReportAsTheCommandLineWritesIt(unittest.TestCase):
             self.assertEqual(red, want_red, f"{label}: {text!r}")
             if red is not None:
                 self.assertEqual((red_colour, weight), (RED, "700"), f"{label}: {text!r}")
+
+
+class ReportAsTheCommandLineWritesIt(ReportAssertions, unittest.TestCase):
 
     def test_every_case_through_the_file_picker_with_each_list(self):
         open_page()
@@ -195,7 +210,7 @@ class ReportAsTheCommandLineWritesIt(unittest.TestCase):
         area.send_keys(Keys.CONTROL, "a")
         area.send_keys("Live text. Parsed.")
         self.assertIn("Report out of date", driver.find_element(By.ID, "status").text)
-        WebDriverWait(driver, 5).until(lambda d: len(page_lines()) == 7)
+        wait(5).until(lambda d: len(page_lines()) == 7)
         self.assertEqual([line[1].strip() for line in page_lines()][2:5],
                          ["Live", "text  .", "Sentence number 2"])
         driver.find_element(By.ID, "live").click()
@@ -222,12 +237,12 @@ class ShareLink(unittest.TestCase):
         set_input("See Prof. X.\nAnd a.m. here & there: 100% #1 = yes? Etc.")
         before = [line[1] for line in parse_and_read()]
         driver.find_element(By.ID, "copy-link").click()
-        WebDriverWait(driver, 5).until(lambda d: "#text=" in d.current_url)
+        wait(5).until(lambda d: "#text=" in d.current_url)
         link = driver.current_url
         self.assertIn("&abbreviations=", link)
         driver.get("about:blank")
         driver.get(link)
-        WebDriverWait(driver, 20).until(lambda d: len(page_lines()) > 2)
+        wait(20).until(lambda d: len(page_lines()) > 2)
         self.assertEqual([line[1] for line in page_lines()], before)
 
     def test_a_malformed_link_keeps_the_sample(self):
@@ -247,11 +262,6 @@ class ReportLinksToItsSource(unittest.TestCase):
         path.write_bytes(self.TEXT.encode())
         self.records = [json.loads(line) for line in cli("--format=jsonl", path).splitlines()]
 
-    def selection(self):
-        return driver.execute_script("""
-            const area = document.getElementById('input');
-            return [area.selectionStart, area.selectionEnd];""")
-
     def units(self, code_points):
         return len(self.TEXT[:code_points].encode("utf-16-le")) // 2
 
@@ -268,14 +278,14 @@ class ReportLinksToItsSource(unittest.TestCase):
             self.click_line(line)
             piece = self.TEXT[record["start"]:record["end"]].rstrip("\r\n")
             start = self.units(record["start"])
-            self.assertEqual(self.selection(), [start, start + len(piece.encode("utf-16-le")) // 2])
+            self.assertEqual(input_selection(), [start, start + len(piece.encode("utf-16-le")) // 2])
         # The first paragraph heading: the first paragraph; the second sentence heading of
         # paragraph 2: "And été two."
         self.click_line(0)
-        self.assertEqual(self.selection(), [0, self.units(self.TEXT.index("\n"))])
+        self.assertEqual(input_selection(), [0, self.units(self.TEXT.index("\n"))])
         heading = next(n for n, text, *_ in page_lines() if text == "     Sentence number 2")
         self.click_line(heading)
-        self.assertEqual(self.selection(), [self.units(self.TEXT.index("And")), self.units(len(self.TEXT))])
+        self.assertEqual(input_selection(), [self.units(self.TEXT.index("And")), self.units(len(self.TEXT))])
 
     def test_keys_walk_the_lines_and_follow_in_the_input(self):
         view = driver.find_element(By.ID, "report-view")
@@ -284,7 +294,7 @@ class ReportLinksToItsSource(unittest.TestCase):
         view.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
         self.assertEqual(view.get_attribute("aria-activedescendant"), "line-2")
         start = self.units(self.records[0]["start"])
-        self.assertEqual(self.selection()[0], start)
+        self.assertEqual(input_selection()[0], start)
         self.assertEqual(driver.switch_to.active_element, view)
         view.send_keys(Keys.END)
         count = len(page_lines())
@@ -294,20 +304,20 @@ class ReportLinksToItsSource(unittest.TestCase):
         line = next(n for n, text, *_ in page_lines() if text.strip() == "Dr.")
         ActionChains(driver).move_to_element(driver.find_element(By.ID, f"line-{line}")).perform()
         tip = driver.find_element(By.ID, "explanation")
-        WebDriverWait(driver, 3).until(lambda d: tip.is_displayed())
+        wait(3).until(lambda d: tip.is_displayed())
         self.assertIn("became the abbreviation \u201cDr.\u201d", tip.text)
         self.assertIn("does not end the sentence", tip.text)
         ActionChains(driver).move_to_element(driver.find_element(By.ID, "line-0")).perform()
-        WebDriverWait(driver, 3).until(lambda d: not tip.is_displayed())
+        wait(3).until(lambda d: not tip.is_displayed())
 
     def test_editing_undoes_the_link(self):
         self.click_line(2)
-        before = self.selection()
+        before = input_selection()
         driver.find_element(By.ID, "live").click()  # no parse behind the test's back
         driver.find_element(By.ID, "input").send_keys(Keys.END, " more")
         self.click_line(3)
-        self.assertNotEqual(self.selection(), before)
-        self.assertEqual(self.selection()[0], self.selection()[1])
+        self.assertNotEqual(input_selection(), before)
+        self.assertEqual(input_selection()[0], input_selection()[1])
 
 
 class SavedFormats(unittest.TestCase):
@@ -329,7 +339,7 @@ class SavedFormats(unittest.TestCase):
                 driver.execute_script("document.getElementById('save-format').value = arguments[0]", str(index))
                 driver.find_element(By.ID, "save").click()
                 saved = downloads / ("letter" + suffix)
-                WebDriverWait(driver, 10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+                wait(10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
                 time.sleep(0.2)
                 self.assertEqual(saved.read_bytes(),
                                  cli(f"--format={name}", "--abbreviations", CUSTOM_LIST.name,
@@ -404,7 +414,7 @@ class LongReports(unittest.TestCase):
         matching = [n for n, line in enumerate(report) if "freedom" in line.lower()]
         find = driver.find_element(By.ID, "find")
         find.send_keys("FREEDOM")
-        WebDriverWait(driver, 5).until(
+        wait(5).until(
             lambda d: d.find_element(By.ID, "report-view").get_attribute("aria-activedescendant")
             == f"line-{matching[0]}")
         for expected in matching[1:4]:
@@ -417,7 +427,7 @@ class LongReports(unittest.TestCase):
         self.assertEqual(driver.find_element(By.ID, "report-view")
                          .get_attribute("aria-activedescendant"), f"line-{matching[2]}")
         driver.find_element(By.ID, "match-case").click()
-        WebDriverWait(driver, 5).until(
+        wait(5).until(
             lambda d: "not in the report" in d.find_element(By.ID, "status").text)
         self.assertTrue(lines)
 
@@ -429,9 +439,215 @@ class Refusals(unittest.TestCase):
             f.truncate(70 * 1024 * 1024)
         open_page()
         driver.find_element(By.ID, "text-file").send_keys(str(huge))
-        WebDriverWait(driver, 5).until(
+        wait(5).until(
             lambda d: d.find_element(By.ID, "message").text == "Text exceeds memo capacity")
         self.assertEqual(driver.find_element(By.ID, "input-label").text, "Sample input text")
+
+
+def cli_run(*arguments, cwd=None):
+    """clausemill-report's exit status, output and messages, for a run that may fail."""
+    result = subprocess.run([REPORT, *map(str, arguments)], cwd=cwd or WORK,
+                            stdin=subprocess.DEVNULL, capture_output=True)
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+def suggestion_rows_shown():
+    return driver.execute_script("""
+        return [...document.querySelectorAll('#suggestion-table tbody tr')]
+            .map(row => [...row.cells].map(cell => cell.textContent));""")
+
+
+def suggestion_rows(tsv):
+    """The rows of --suggest-abbreviations' output, each field as written ('\\\\' as '\\')."""
+    return [[field.replace("\\\\", "\\") for field in row.split("\t")]
+            for row in tsv.split("\n")[1:-1]]
+
+
+def comparison_shown():
+    """The comparison's figures by key and its disagreements as (kind, offset, context)."""
+    return driver.execute_script("""
+        const figures = {};
+        for (const cell of document.querySelectorAll('#comparison-figures td[data-key]'))
+            figures[cell.dataset.key] = cell.textContent;
+        const listed = [...document.querySelectorAll('#disagreements > [role=option]')]
+            .map(option => [...option.children].map(part => part.textContent));
+        return [figures, listed];""")
+
+
+def choose_gold(path):
+    driver.execute_script("document.getElementById('comparison-title').textContent = ''")
+    driver.find_element(By.ID, "gold-file").send_keys(str(path))
+
+
+def wait_for_comparison(path):
+    wait(10).until(
+        lambda d: d.find_element(By.ID, "comparison-title").text == "Compared with " + path.name)
+
+
+class TuningTools(ReportAssertions, unittest.TestCase):
+    """Suggest from the text and Compare with gold, against clausemill-report's --suggest-
+    abbreviations and --compare on the tuning fixtures."""
+
+    def test_suggestions_are_the_command_lines_and_ticked_ones_change_the_report(self):
+        text = TUNING / "drying_rig.txt"
+        open_page()
+        load_text_file(text)
+        parse_and_read()
+        driver.find_element(By.ID, "show-abbreviations").click()
+        driver.find_element(By.ID, "suggest").click()
+
+        def expected(min_count):
+            tsv = cli("--builtin-abbreviations", "--suggest-abbreviations", "--min-count",
+                      min_count, text).decode()
+            return suggestion_rows(tsv), tsv
+
+        rows, tsv = expected(2)
+        self.assertGreaterEqual(len(rows), 5)
+        self.assertEqual(suggestion_rows_shown(), rows)
+        field = driver.find_element(By.ID, "suggest-min-count")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("3")
+        fewer, _ = expected(3)
+        self.assertNotEqual(fewer, rows)
+        wait(5).until(lambda d: suggestion_rows_shown() == fewer)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("2")
+        wait(5).until(lambda d: suggestion_rows_shown() == rows)
+        # Saved, the suggestions are the command line's bytes.
+        saved = WORK / "downloads/drying_rig.suggestions.tsv"
+        driver.find_element(By.ID, "suggestions-save").click()
+        wait(10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+        time.sleep(0.2)
+        self.assertEqual(saved.read_bytes().decode(), tsv)
+
+        # Two ticked, the first and the third, join the list; the text is parsed again with it.
+        ticked = [rows[0][0], rows[2][0]]
+        for entry in ticked:
+            driver.find_element(By.CSS_SELECTOR, f"#suggestion-table input[value='{entry}']").click()
+        self.assertEqual(driver.find_element(By.ID, "suggestions-add").text, "Add ticked (2)")
+        driver.find_element(By.ID, "suggestions-add").click()
+        self.assertFalse(driver.find_element(By.ID, "abbreviations").is_displayed())
+        tuned = WORK / "tuned.txt"
+        tuned.write_bytes(cli("--builtin-abbreviations", "--list-abbreviations") +
+                          "".join(entry + "\n" for entry in ticked).encode())
+        self.assert_report(page_lines(), cli_lines("--abbreviations", tuned, text), "tuned")
+
+        def counts(*options):
+            """Paragraphs and sentences of the command line's report that hold a word."""
+            lines = cli("--color=never", *options, text).decode().split("\n")[:-1] + ["", ""]
+            word = " " * 15
+            return (sum(line.startswith("Paragraph") and lines[n + 2].startswith(word)
+                        for n, line in enumerate(lines)),
+                    sum(line.startswith("     Sentence") and lines[n + 1].startswith(word)
+                        for n, line in enumerate(lines)))
+
+        after, before = counts("--abbreviations", tuned), counts("--builtin-abbreviations")
+        self.assertLess(after[1], before[1])
+        status = driver.find_element(By.ID, "status").text
+        self.assertIn(f"drying_rig.txt: {after[0]} paragraphs, {after[1]} sentences, ", status)
+        self.assertIn(f"(before the suggested entries: {before[0]} paragraphs, {before[1]} sentences)",
+                      status)
+        # A copied link carries the list with them.
+        link = urllib.parse.urlsplit(driver.execute_script("return linkOfInput()")).fragment
+        shared = dict(part.split("=", 1) for part in link.split("&"))
+        self.assertEqual(sorted(urllib.parse.unquote(shared["abbreviations"]).split("\n")[:-1]),
+                         sorted(tuned.read_bytes().decode().split("\n")[:-1]))
+        # The list in use holds them, and the next look no longer suggests them.
+        driver.find_element(By.ID, "show-abbreviations").click()
+        listed = driver.execute_script("""
+            return [...document.querySelectorAll('#abbreviations-entries li')].map(e => e.textContent);""")
+        self.assertEqual(listed, cli("--abbreviations", tuned, "--list-abbreviations").decode().split("\n")[:-1])
+        driver.find_element(By.ID, "suggest").click()
+        self.assertEqual(suggestion_rows_shown(), suggestion_rows(
+            cli("--abbreviations", tuned, "--suggest-abbreviations", text).decode()))
+        driver.find_element(By.CSS_SELECTOR, "#suggestions form button").click()
+        driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
+
+    def test_comparison_is_the_command_lines_and_a_misaligned_gold_is_told(self):
+        folder = WORK / "gold"
+        folder.mkdir()
+        for name in ("drying_rig.txt", "drying_rig.gold", "parish_minutes.gold"):
+            shutil.copy(TUNING / name, folder / name)
+        text, gold = folder / "drying_rig.txt", folder / "drying_rig.gold"
+        open_page()
+        load_text_file(text)
+        choose_gold(gold)
+        wait_for_comparison(gold)
+        output = cli("--builtin-abbreviations", "--compare", gold.name, text.name, cwd=folder).decode()
+        figures, listed = comparison_shown()
+        told, lines = output.split("\n\n")
+        self.assertEqual(figures, dict(line.split(": ") for line in told.split("\n")))
+        self.assertIn("paragraph_f1", figures)
+        self.assertEqual(listed, [line.split("\t") for line in lines.split("\n")[:-1]])
+        self.assertGreater(len(listed), 5)
+        saved = WORK / "downloads/drying_rig.comparison.txt"
+        driver.find_element(By.ID, "comparison-save").click()
+        wait(10).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+        time.sleep(0.2)
+        self.assertEqual(saved.read_bytes().decode(), output)
+
+        # A gold of another text: the command line's message, and no figures.
+        choose_gold(folder / "parish_minutes.gold")
+        wait(5).until(lambda d: d.find_element(By.ID, "message").text != "")
+        status, _, message = cli_run("--builtin-abbreviations", "--compare", "parish_minutes.gold",
+                                     text.name, cwd=folder)
+        self.assertEqual(status, 1)
+        self.assertEqual(driver.find_element(By.ID, "message").text,
+                         message.removeprefix("clausemill-report: ").rstrip("\n"))
+        self.assertFalse(driver.find_element(By.ID, "comparison").is_displayed())
+
+    def test_a_disagreement_chosen_selects_its_place(self):
+        # Line breaks of two units in the file and one in the input, characters of one and two
+        # UTF-16 units: the offsets are the command line's, the selections the input's.
+        text = ("Caf\u00e9 notes \U0001F600\r\nBy Prof. Marwick, approx. 3 pages. Then tea."
+                "\r\n\r\nFig. 2 shows it! The end")
+        gold = ("Caf\u00e9 notes \U0001F600\nBy Prof. Marwick, approx. 3 pages.\nThen tea.\n\n"
+                "Fig. 2 shows it!\nThe end\n")
+        folder = WORK / "places"
+        folder.mkdir()
+        (folder / "notes.txt").write_bytes(text.encode())
+        (folder / "notes.gold").write_bytes(gold.encode())
+        open_page()
+        load_text_file(folder / "notes.txt")
+        choose_gold(folder / "notes.gold")
+        wait_for_comparison(folder / "notes.gold")
+        output = cli("--builtin-abbreviations", "--compare", "notes.gold", "notes.txt", cwd=folder).decode()
+        listed = [line.split("\t") for line in output.split("\n\n")[1].split("\n")[:-1]]
+        self.assertEqual(comparison_shown()[1], listed)
+        self.assertEqual({kind for kind, *_ in listed}, {"missed", "extra"})
+        shown = text.replace("\r\n", "\n")
+
+        def units(code_points):
+            return len(text[:code_points].replace("\r\n", "\n").encode("utf-16-le")) // 2
+
+        def place(offset):
+            start = offset
+            while start > 0 and text[start - 1] not in " \t\r\n\v\f":
+                start -= 1
+            return [units(start), units(offset)]
+
+        self.assertEqual(driver.execute_script("return document.getElementById('input').value"), shown)
+        options = driver.find_elements(By.CSS_SELECTOR, "#disagreements > [role=option]")
+        for option, (_, offset, _) in zip(options, listed):
+            option.click()
+            self.assertEqual(input_selection(), place(int(offset)), option.text)
+            self.assertEqual(driver.switch_to.active_element.get_attribute("id"), "input")
+        # The keys walk the list; the input's selection follows while the list keeps the focus.
+        disagreements = driver.find_element(By.ID, "disagreements")
+        disagreements.send_keys(Keys.HOME)
+        self.assertEqual(disagreements.get_attribute("aria-activedescendant"), "disagreement-0")
+        self.assertEqual(input_selection(), place(int(listed[0][1])))
+        disagreements.send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(input_selection(), place(int(listed[1][1])))
+        self.assertEqual(driver.switch_to.active_element, disagreements)
+        # Once the input is edited the places no longer point into it.
+        driver.find_element(By.ID, "live").click()
+        driver.find_element(By.ID, "input").send_keys(Keys.HOME, "So. ")
+        options[0].click()
+        self.assertIn("changed since", driver.find_element(By.ID, "comparison-summary").text)
+        driver.find_element(By.ID, "comparison-again").click()
+        wait(5).until(lambda d: d.find_element(By.ID, "message").text != "")
+        self.assertIn("are not the same text", driver.find_element(By.ID, "message").text)
 
 
 class LooksAndAccess(unittest.TestCase):
@@ -502,10 +718,60 @@ class LooksAndAccess(unittest.TestCase):
                               "show-statistics", "show-abbreviations", "copy-link", "live",
                               "credit"}, reached)
 
+    def assert_view_readable_and_reached(self, view, controls, picture):
+        """The texts of view, and the page's behind it, reach 4.5:1 in both schemes (in light
+        all but the design's red), with a picture of each; every control of view is named and
+        reached by Tab from the first."""
+        try:
+            self.assertEqual({(fore, back) for _, fore, back, _ in self.contrast_failures()},
+                             {(RED, "rgb(255, 255, 255)")})
+            driver.save_screenshot(str(WORK / f"{picture}-light.png"))
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+            self.assertEqual(self.contrast_failures(), [])
+            driver.save_screenshot(str(WORK / f"{picture}-dark.png"))
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+        unnamed = driver.execute_script("""
+            return [...document.querySelectorAll(`#${arguments[0]} :is(button, input, select, [tabindex])`)]
+                .filter(e => !(e.getAttribute('aria-label') || e.labels && e.labels.length ||
+                               e.getAttribute('aria-labelledby') || e.textContent.trim()))
+                .map(e => e.outerHTML.slice(0, 60));""", view)
+        self.assertEqual(unnamed, [])
+        driver.execute_script("document.getElementById(arguments[0]).focus()", controls[0])
+        reached = set()
+        for _ in range(len(controls) + 4):
+            reached.add(driver.execute_script(
+                "const e = document.activeElement; return e.id || e.value || e.textContent"))
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+        self.assertLessEqual(set(controls), reached)
+
+    def test_the_tuning_views_are_readable_reached_and_pictured(self):
+        open_page()
+        load_text_file(TUNING / "drying_rig.txt")
+        parse_and_read()
+        driver.find_element(By.ID, "show-abbreviations").click()
+        driver.find_element(By.ID, "suggest").click()
+        boxes = driver.find_elements(By.CSS_SELECTOR, "#suggestion-table input")
+        boxes[1].click()
+        self.assert_view_readable_and_reached(
+            "suggestions", ["suggest-min-count", "suggestions-add", "suggestions-save", "Cancel"] +
+            [box.get_attribute("value") for box in boxes], "suggestions")
+        driver.find_element(By.CSS_SELECTOR, "#suggestions form button").click()
+        driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
+        choose_gold(TUNING / "drying_rig.gold")
+        wait_for_comparison(TUNING / "drying_rig.gold")
+        # A disagreement chosen: its place is selected in the input, which has the focus.
+        driver.find_elements(By.CSS_SELECTOR, "#disagreements > [role=option]")[2].click()
+        self.assert_view_readable_and_reached(
+            "comparison", ["disagreements", "comparison-again", "comparison-save", "Close"],
+            "comparison")
+        driver.find_element(By.CSS_SELECTOR, "#comparison form button").click()
+
     def test_opens_from_its_folder_on_disk(self):
         driver.get("about:blank")
         driver.get((PAGE / "index.html").as_uri())
-        WebDriverWait(driver, 20).until(
+        wait(20).until(
             lambda d: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
         sample = input_as_file("sample-on-disk.txt")
         self.assertEqual([line[1] for line in parse_and_read()],
