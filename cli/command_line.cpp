@@ -247,9 +247,10 @@ give the same parse as data, as sentences, as a document or as figures.
 Control characters of the text are shown as symbols, never sent to the terminal (in jsonl
 and tsv they are escapes). The text ends at its first NUL (a warning says where). A file is
 read once, by all threads; a pipe is read and reported as it comes, so a text of any size
-takes about the same memory. A pipe cannot be read twice: in auto, its encoding is chosen on
-the first 1 MiB after its first byte that is not ASCII, and a later byte that is not UTF-8
-is read as U+FFFD, with a warning; --encoding settles it outright.
+takes about the same memory (but --suggest-abbreviations and --compare hold it). A pipe
+cannot be read twice: in auto, its encoding is chosen on the first 1 MiB after its first
+byte that is not ASCII, and a later byte that is not UTF-8 is read as U+FFFD, with a warning;
+--encoding settles it outright.
 Exit status: 0 success, 1 a file could not be read or changed while it was read (or the
 report not written, or a stretch of over 2 GiB without a line break cannot be parsed), 2 a
 usage error (an unknown option, a missing value, more than one file).

@@ -33,10 +33,11 @@ GoldComparisonDialog::GoldComparisonDialog(GoldComparison comparison, const QStr
     if (comparison_.comparesParagraphs) {
         lines << scoreLine(tr("Paragraph ends"), comparison_.paragraphs);
     }
-    lines << (comparison_.disagreements.empty()
-                  ? tr("No disagreement.")
-                  : tr("%n disagreements; choose one to see it in the input:", nullptr,
-                       static_cast<int>(comparison_.disagreements.size())));
+    // No translator is installed, so "%n" would not choose the singular by itself.
+    const std::size_t count = comparison_.disagreements.size();
+    lines << (count == 0   ? tr("No disagreement.")
+              : count == 1 ? tr("1 disagreement; choose it to see it in the input:")
+                           : tr("%1 disagreements; choose one to see it in the input:").arg(count));
     figures_->setText(lines.join(QLatin1Char('\n')));
     list_ = new QListWidget(this);
     list_->setAccessibleName(tr("Disagreements about sentence ends"));

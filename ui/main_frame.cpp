@@ -646,7 +646,9 @@ void MainFrame::compareWithGold() {
         GoldComparison comparison;
         try {
             const WaitCursor wait;
-            comparison = CompareWithGold(*text, gold, Form1->abbreviations(), {0, {}, 0});
+            // Offsets as clausemill-report and the saved JSON Lines count them.
+            comparison = CompareWithGold(*text, gold, Form1->abbreviations(),
+                                         {0, Form1->inputWidenedBreaks(), 0});
         } catch (const GoldMismatch& mismatch) {
             const QString input = inputTitle(Form1->inputPath());
             throw std::runtime_error(

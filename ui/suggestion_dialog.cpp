@@ -86,13 +86,20 @@ void SuggestionDialog::suggest() {
     }
     table_->addTopLevelItems(rows);
     for (int column = Entry; column < Example; ++column) table_->resizeColumnToContents(column);
-    summary_->setText(
-        suggestions_.empty()
-            ? tr("No entry to suggest: no period that ends a sentence here belongs to a word "
-                 "that occurs often enough and would stop ending sentences if listed.")
-            : tr("%n entries the list lacks for this text, best first. Tick the ones to add; "
-                 "the count says how often a period after the entry ends a sentence now.",
-                 nullptr, static_cast<int>(suggestions_.size())));
+    // No translator is installed, so "%n" would not choose the singular by itself.
+    if (suggestions_.empty()) {
+        summary_->setText(tr("No entry to suggest: no period that ends a sentence here belongs "
+                             "to a word that occurs often enough and would stop ending "
+                             "sentences if listed."));
+    } else if (suggestions_.size() == 1) {
+        summary_->setText(tr("1 entry the list lacks for this text. Tick it to add it; the count "
+                             "says how often a period after the entry ends a sentence now."));
+    } else {
+        summary_->setText(tr("%1 entries the list lacks for this text, best first. Tick the ones "
+                             "to add; the count says how often a period after the entry ends a "
+                             "sentence now.")
+                              .arg(suggestions_.size()));
+    }
 }
 
 std::vector<std::string> SuggestionDialog::tickedEntries() const {
