@@ -30,7 +30,9 @@
 //                                         beforehand (default 20 MiB), in ns a word
 //        cli_bench --tuning [--reps N]    --suggest-abbreviations and --compare (against the
 //                                         corpus's own sentences, one a line) side by side with
-//                                         --format=stats, each with its ratio and verdict
+//                                         --format=stats, each with its ratio and verdict; then
+//                                         the suggestions and stats on 50 MiB of distinct words
+//                                         each followed by ". ", their time and memory ratios
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -56,6 +58,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -142,6 +145,24 @@ std::filesystem::path writeRepeatedCorpus(const std::filesystem::path& dir, int 
     const std::filesystem::path path = dir / ("corpus_" + std::to_string(mib) + "MiB.txt");
     std::ofstream out(path, std::ios::binary);
     for (int k = 0; k < mib; ++k) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+/// mib MiB of random six-letter words, each followed by ". " (the same words on every run):
+/// nearly all of them distinct, each a candidate that occurs once.
+std::filesystem::path writeDistinctWordsAPeriodFollows(const std::filesystem::path& dir, int mib) {
+    const std::filesystem::path path = dir / ("distinct_words_" + std::to_string(mib) + "MiB.txt");
+    std::mt19937_64 random(23);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(mib) << 20);
+    while (text.size() + 8 <= (static_cast<std::size_t>(mib) << 20)) {
+        std::uint64_t bits = random();
+        for (int k = 0; k < 6; ++k, bits /= 26) text.push_back(static_cast<char>('a' + bits % 26));
+        text += ". ";
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
     return path;
 }
@@ -651,6 +672,38 @@ void printTuning(const std::filesystem::path& file, int reps, const std::filesys
                     median(run.seconds), run.peakMib, ratio, yardstick ? "" : "<= 3x",
                     yardstick ? "" : verdict(ratio <= 3));
     }
+
+    // A hostile text for the suggestions: every word a candidate of its own, so what one
+    // candidate costs is all there is.
+    const std::filesystem::path hostile = writeDistinctWordsAPeriodFollows(dir, 50);
+    std::vector<Run> hostileRuns = {
+        {"--format=stats", {program, "--builtin-abbreviations", "--format=stats", hostile.string()}, {}, 0},
+        {"--suggest-abbreviations",
+         {program, "--builtin-abbreviations", "--suggest-abbreviations", hostile.string()}, {}, 0},
+    };
+    for (int k = 0; k < reps; ++k) {
+        std::printf("hostile rep %d:", k + 1);
+        for (Run& run : hostileRuns) {
+            const ChildRun child = runChild(run.argv);
+            run.seconds.push_back(child.seconds);
+            run.peakMib = std::max(run.peakMib, child.peakMib);
+            std::printf(" %s %.3f s;", run.name.c_str(), child.seconds);
+        }
+        std::printf("\n");
+    }
+    const Run& hostileStats = hostileRuns.front();
+    const Run& hostileSuggestions = hostileRuns.back();
+    const double time = median(hostileSuggestions.seconds) / median(hostileStats.seconds);
+    const double memory = hostileSuggestions.peakMib / hostileStats.peakMib;
+    std::printf("\n| 50 MiB of distinct six-letter words, each followed by \". \" (%d reps) | "
+                "median s | peak RSS MiB |\n|---|---:|---:|\n",
+                reps);
+    for (const Run& run : hostileRuns) {
+        std::printf("| %s | %.3f | %.1f |\n", run.name.c_str(), median(run.seconds), run.peakMib);
+    }
+    std::printf("\n| suggestions / stats there | ratio | goal | verdict |\n|---|---:|---:|---|\n");
+    std::printf("| time | %.1f | <= 20x | %s |\n", time, verdict(time <= 20));
+    std::printf("| peak memory | %.1f | <= 5x | %s |\n", memory, verdict(memory <= 5));
 }
 
 }  // namespace

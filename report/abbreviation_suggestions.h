@@ -53,7 +53,9 @@ struct TextStretch;
 
 /// The suggestions worked out a piece at a time (pieces as text_pieces.h cuts them), so that a
 /// text can be tallied while the rest of it is still read: AddPiece for every piece, from any
-/// thread and in any order; then Finish. SuggestAbbreviations is this over a whole text.
+/// thread and in any order; then Finish. SuggestAbbreviations is this over a whole text. What
+/// is kept grows with the text, never with the number of candidates times what one costs to
+/// try: a few bytes a candidate occurrence and a place where one could match.
 class SuggestionTally {
 public:
     SuggestionTally(const AbbreviationList& abbreviations, SuggestionOptions options);
@@ -66,7 +68,8 @@ public:
     /// are, unchanged, until Finish; the list must outlive the tally.
     void AddPiece(std::string_view text, const TextStretch& piece);
 
-    /// The suggestions of the whole text, every piece of which was added.
+    /// The suggestions of the whole text, every piece of which was added. The pieces are gone
+    /// over again here, for the candidates that occur often enough, on options.threads.
     std::vector<AbbreviationSuggestion> Finish(std::string_view text);
 
 private:
