@@ -29,6 +29,7 @@
 
 #include "ui/abbreviation_dialog.h"
 #include "ui/command_boundary.h"
+#include "ui/count_text.h"
 #include "ui/dialog_popups.h"
 #include "ui/elided_label.h"
 #include "ui/gold_comparison_dialog.h"
@@ -75,8 +76,10 @@ QString textEndOf(const std::optional<NulCut>& cut) {
     if (cut->fileBytes <= cut->nulOffset) {
         return QObject::tr("Text ends at the NUL at offset %1").arg(locale.toString(offset));
     }
-    return QObject::tr("Text ends at the NUL at offset %1 of %2 bytes")
-        .arg(locale.toString(offset), locale.toString(static_cast<qulonglong>(cut->fileBytes)));
+    return QObject::tr("Text ends at the NUL at offset %1 of %2")
+        .arg(locale.toString(offset),
+             CountText(static_cast<std::int64_t>(cut->fileBytes), QObject::tr("%1 byte"),
+                       QObject::tr("%1 bytes")));
 }
 
 // "html" for "HTML (*.html *.htm)".
@@ -374,16 +377,14 @@ void MainFrame::updateStatus() {
     const QString when = tr("parsed at %1 in %2 ms")
                              .arg(parse->finishedAt.time().toString(QStringLiteral("HH:mm:ss")),
                                   QString::number(ms, 'f', ms < 10 ? 1 : 0));
-    const QLocale locale;
-    auto count = [&locale](std::int64_t value) {
-        return locale.toString(static_cast<qlonglong>(value));
-    };
-    QString numbers = tr("%1 paragraphs, %2 sentences, %3 words")
-                          .arg(count(counts.paragraphs), count(counts.sentences), count(counts.words));
+    auto paragraphs = [](std::int64_t n) { return CountText(n, tr("%1 paragraph"), tr("%1 paragraphs")); };
+    auto sentences = [](std::int64_t n) { return CountText(n, tr("%1 sentence"), tr("%1 sentences")); };
+    QString numbers = tr("%1, %2, %3").arg(paragraphs(counts.paragraphs), sentences(counts.sentences),
+                                           CountText(counts.words, tr("%1 word"), tr("%1 words")));
     if (countsBefore_ && parseWithSuggestions_ != parse) countsBefore_.reset();
     if (countsBefore_) {
-        numbers += tr(" (before the suggested entries: %1 paragraphs, %2 sentences)")
-                       .arg(count(countsBefore_->paragraphs), count(countsBefore_->sentences));
+        numbers += tr(" (before the suggested entries: %1, %2)")
+                       .arg(paragraphs(countsBefore_->paragraphs), sentences(countsBefore_->sentences));
     }
     parseLabel_->setText(parse->complete ? QStringLiteral("%1; %2").arg(numbers, when)
                                          : tr("Report stopped at the pane's capacity; %1").arg(when));

@@ -141,7 +141,9 @@ const state = {
 // The text the module works on: the loaded text while unedited (null), else the input's.
 function inputSource() { return input.edited ? $("input").value : null; }
 
-function counted(n, one, many = one + "s") { return `${n.toLocaleString("en")} ${n === 1 ? one : many}`; }
+// "1 paragraph", "12,345 paragraphs": a count in the singular for one, its digits grouped.
+function counted(n, one, many = one + "s") { return `${grouped(n)} ${n === 1 ? one : many}`; }
+function grouped(n) { return n.toLocaleString("en"); }
 
 function say(text, {link = null} = {}) {
   const box = $("message");
@@ -269,7 +271,7 @@ function useAbbreviations(list) {
   showAbbreviations();
   changed();
   const count = state.core.abbreviationCount();
-  $("status").textContent = `Abbreviation list: ${list.source}, ${count} ${count === 1 ? "entry" : "entries"}` +
+  $("status").textContent = `Abbreviation list: ${list.source}, ${counted(count, "entry", "entries")}` +
                             (state.parsed ? ". Report out of date" : "");
 }
 
@@ -398,7 +400,7 @@ function sentenceChart(lengths) {
       class: "bar", x: left + (length - 1) * step + step * 0.1, width: Math.max(1, step * 0.8),
       y: top + plotHeight - barHeight, height: barHeight,
     });
-    bar.append(svgElement("title", {}, `${count} ${count === 1 ? "sentence" : "sentences"} of ${length} ${length === 1 ? "word" : "words"}`));
+    bar.append(svgElement("title", {}, `${counted(count, "sentence")} of ${counted(length, "word")}`));
     svg.append(bar);
   }
   const ticks = Math.min(longest, 10);
@@ -424,7 +426,7 @@ function showStatistics() {
     const term = document.createElement("dt");
     term.textContent = key;
     const detail = document.createElement("dd");
-    detail.textContent = typeof value === "number" ? value.toLocaleString("en") : value;
+    detail.textContent = typeof value === "number" ? grouped(value) : value;
     return [term, detail];
   }));
   $("chart").replaceChildren(sentenceChart(s.lengths));
@@ -447,7 +449,7 @@ function showAbbreviations() {
   const wanted = $("abbreviations-search").value.toLowerCase();
   const matching = wanted ? entries.filter((entry) => entry.toLowerCase().includes(wanted)) : entries;
   $("abbreviations-origin").textContent =
-      `${entries.length} ${entries.length === 1 ? "entry" : "entries"} from ` +
+      `${counted(entries.length, "entry", "entries")} from ` +
       (abbreviations.builtin ? "the built-in list" : abbreviations.source) +
       ", in the order the parse searches them.";
   $("abbreviations-entries").replaceChildren(...matching.slice(0, SHOWN_ENTRIES).map((entry) => {
@@ -456,7 +458,7 @@ function showAbbreviations() {
     return item;
   }));
   $("abbreviations-more").textContent = matching.length > SHOWN_ENTRIES
-      ? `…and ${matching.length - SHOWN_ENTRIES} more: narrow the search.` : "";
+      ? `…and ${grouped(matching.length - SHOWN_ENTRIES)} more: narrow the search.` : "";
 }
 
 // --- Suggestions for the list -------------------------------------------------------------
@@ -503,9 +505,11 @@ function showSuggestions() {
   $("suggestions-summary").textContent = rows.length === 0
       ? "No entry to suggest: no period that ends a sentence here belongs to a word that occurs " +
         "often enough and would stop ending sentences if listed."
-      : `${counted(rows.length, "entry", "entries")} the list lacks for this ` +
-        "text, best first. Tick the ones to add; the count says how often a period after the " +
-        "entry ends a sentence now.";
+      : rows.length === 1
+      ? "1 entry the list lacks for this text. Tick it to add it; the count says how often a " +
+        "period after the entry ends a sentence now."
+      : `${counted(rows.length, "entry", "entries")} the list lacks for this text, best first. ` +
+        "Tick the ones to add; the count says how often a period after the entry ends a sentence now.";
   $("suggestion-table").tBodies[0].replaceChildren(...rows.slice(0, SHOWN_SUGGESTIONS).map((row) => {
     const line = document.createElement("tr");
     const first = document.createElement("td");
@@ -525,7 +529,7 @@ function showSuggestions() {
     return line;
   }));
   $("suggestions-more").textContent = rows.length > SHOWN_SUGGESTIONS
-      ? `…and ${rows.length - SHOWN_SUGGESTIONS} more with lower scores: raise the minimum count to see them.`
+      ? `…and ${grouped(rows.length - SHOWN_SUGGESTIONS)} more with lower scores: raise the minimum count to see them.`
       : "";
   updateTicked();
   return true;
@@ -643,6 +647,7 @@ function showComparison() {
   }));
   const disagreements = listed.split("\n").slice(0, -1);
   $("comparison-summary").textContent = disagreements.length === 0 ? "No disagreement."
+      : disagreements.length === 1 ? "1 disagreement; choose it to see it in the input:"
       : `${counted(disagreements.length, "disagreement")}; choose one to see it in the input:`;
   const list = $("disagreements");
   list.hidden = disagreements.length === 0;
@@ -666,7 +671,7 @@ function showComparison() {
     return option;
   }));
   $("disagreements-more").textContent = disagreements.length > SHOWN_DISAGREEMENTS
-      ? `…and ${disagreements.length - SHOWN_DISAGREEMENTS} more: save the comparison to see them all.` : "";
+      ? `…and ${grouped(disagreements.length - SHOWN_DISAGREEMENTS)} more: save the comparison to see them all.` : "";
 }
 
 // Makes disagreement k the chosen one and selects its place in the input: from the start of
@@ -891,7 +896,7 @@ const finder = {
     state.view.setCursor(at, {announce: false});
     state.view.refresh();
     $("status").textContent = (wrapped ? (backwards ? "Went on from the end: " : "Went on from the top: ") : "") +
-                              `line ${at + 1} of ${this.starts.length}`;
+                              `line ${grouped(at + 1)} of ${grouped(this.starts.length)}`;
   },
   lastBefore(pattern, limit) {
     // The last match that starts before limit: searched a stretch at a time, backwards.

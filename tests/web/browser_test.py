@@ -373,6 +373,46 @@ class Statistics(unittest.TestCase):
         driver.find_element(By.CSS_SELECTOR, "#statistics form button").click()
 
 
+class Counts(unittest.TestCase):
+    def test_one_is_in_the_singular_and_digits_are_grouped(self):
+        open_page()
+        driver.find_element(By.ID, "live").click()  # each count read as its command left it
+        status = driver.find_element(By.ID, "status")
+        for text, counts in [("Hello.", "1 paragraph, 1 sentence, 1 word"),
+                             ("Hello. There.", "1 paragraph, 2 sentences, 2 words"),
+                             ("Word. " * 1000, "1 paragraph, 1,000 sentences, 1,000 words")]:
+            with self.subTest(counts=counts):
+                set_input(text)
+                parse_and_read()
+                self.assertIn(f": {counts}, parsed in ", status.text)
+        for entries, told in [(1, "1 entry"), (1200, "1,200 entries")]:
+            with self.subTest(entries=entries):
+                path = WORK / f"list_of_{entries}.txt"
+                path.write_text("".join(f"E{k}.\n" for k in range(entries)))
+                load_abbreviation_file(path)
+                self.assertEqual(status.text, f"Abbreviation list: {path.name}, {told}. Report out of date")
+                driver.find_element(By.ID, "show-abbreviations").click()
+                self.assertTrue(driver.find_element(By.ID, "abbreviations-origin").text
+                                .startswith(f"{told} from {path.name}"))
+                driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
+        # One suggestion, and one disagreement with a gold that ends a sentence after it.
+        set_input("See Dr. Who. Then Xy. came, and Xy. went. Bye.")
+        driver.find_element(By.ID, "show-abbreviations").click()
+        driver.find_element(By.ID, "abbreviations-builtin").click()
+        driver.find_element(By.ID, "suggest").click()
+        self.assertTrue(driver.find_element(By.ID, "suggestions-summary").text
+                        .startswith("1 entry the list lacks for this text. Tick it to add it;"))
+        driver.find_element(By.CSS_SELECTOR, "#suggestions form button").click()
+        driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
+        gold = WORK / "one_disagreement.gold"
+        gold.write_text("See Dr. Who.\nThen Xy. came, and Xy.\nwent.\nBye.\n")
+        choose_gold(gold)
+        wait_for_comparison(gold)
+        self.assertEqual(driver.find_element(By.ID, "comparison-summary").text,
+                         "1 disagreement; choose it to see it in the input:")
+        driver.find_element(By.CSS_SELECTOR, "#comparison form button").click()
+
+
 class LongReports(unittest.TestCase):
     def test_only_lines_in_sight_exist_and_they_are_the_reports(self):
         # Three copies of the corpus: over half a million lines, more than a browser lays out
