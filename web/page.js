@@ -17,8 +17,13 @@ const FORMATS = [  // in the order of the core's OutputFormatNames
 const INPUT_CAPACITY = 32 * 1024 * 1024;      // bytes of text, as the window's input pane
 const FILE_READ_LIMIT = 2 * INPUT_CAPACITY + 4; // every byte of a file's text decodes to one
 const ABBREVIATION_FILE_LIMIT = 16 * 1024 * 1024;
-const LIVE_PARSE_LIMIT_MS = 50;  // parse as you type only texts that parse faster than this
+// Parse as you type, by the window's rule (ui/main_frame.cpp, kTypingPause and the rest): the
+// pause after the last change, the longest parse it waits for, the least text whose parse
+// tells the rate (a shorter one's time is mostly fixed cost) and the rate assumed until then.
 const LIVE_PAUSE_MS = 300;
+const LIVE_PARSE_LIMIT_MS = 50;
+const LIVE_RATE_FROM = 64 * 1024;         // characters
+const LIVE_ASSUMED_CHARACTERS_PER_MS = 20000;
 const LINK_LIMIT = 2 * 1024 * 1024;  // the longest address a browser takes
 
 // The module's calls, with text and bytes carried through its scratch and result buffers.
@@ -132,7 +137,7 @@ const state = {
   outOfDate: false,   // the input or the list changed since
   inputChanged: false, // the input changed since: the report no longer points into it
   lastMs: 0,
-  msPerChar: 0,       // the last parse's time for a character of its text
+  lastCharacters: 0,  // the input's characters as last parsed
   liveTimer: 0,
   parsedName: "",     // the input's name for saved files, as of the parse shown
   countsBefore: null, // the counts before suggested entries were added, shown beside the new
@@ -180,7 +185,7 @@ function parse() {
     return;
   }
   state.lastMs = performance.now() - began;
-  state.msPerChar = state.lastMs / Math.max(1, (text ?? $("input").value).length);
+  state.lastCharacters = $("input").value.length;
   state.parsed = true;
   state.outOfDate = false;
   state.inputChanged = false;
@@ -209,17 +214,36 @@ function showStatus() {
   $("status").textContent = text;
 }
 
-// The input or the list changed. Typing (typed) parses again after a pause, when the text is
-// one the last parse's pace parses in under LIVE_PARSE_LIMIT_MS; loading a file or a list
-// never starts a parse, as in the window.
-function changed({typed = false} = {}) {
+// The input or the list changed (an edit, a text file or a list loaded, entries added). With
+// parse as you type on, the report follows once the changes pause.
+function changed() {
   state.outOfDate = state.parsed;
   showStatus();
   clearTimeout(state.liveTimer);
-  const estimate = state.msPerChar * $("input").value.length;
-  if (typed && $("live").checked && estimate < LIVE_PARSE_LIMIT_MS) {
-    state.liveTimer = setTimeout(parse, LIVE_PAUSE_MS);
+  if ($("live").checked) state.liveTimer = setTimeout(parseWhileTyping, LIVE_PAUSE_MS);
+}
+
+// How long parsing a text of characters is expected to take: at the last parse's rate when its
+// text was long enough to tell it, else at the assumed rate.
+function expectedParseMs(characters) {
+  return state.lastCharacters >= LIVE_RATE_FROM
+      ? state.lastMs * characters / state.lastCharacters
+      : characters / LIVE_ASSUMED_CHARACTERS_PER_MS;
+}
+
+// The parse runs when the text is one expected to parse in under LIVE_PARSE_LIMIT_MS; else the
+// status says why it waits.
+function parseWhileTyping() {
+  if (!$("live").checked || (state.parsed && !state.outOfDate)) return;
+  const expected = expectedParseMs($("input").value.length);
+  if (expected < LIVE_PARSE_LIMIT_MS) {
+    parse();
+    return;
   }
+  const status = $("status");
+  status.textContent += (status.textContent ? ". " : "") +
+      `Parse as you type waits for Parse text: this text takes about ${grouped(Math.round(expected))} ms ` +
+      `to parse, more than ${LIVE_PARSE_LIMIT_MS} ms`;
 }
 
 function setInput(text, origin, name) {
@@ -970,10 +994,15 @@ function wire() {
     input.edited = true;
     state.inputChanged = true;
     comparison.stale = true;
-    changed({typed: true});
+    changed();
   });
+  // Turned on, it takes up what changed while it was off, or the first parse; turned off, what
+  // waits for the pause is dropped.
   $("live").addEventListener("change", () => {
-    if ($("live").checked && state.outOfDate) changed({typed: true});
+    clearTimeout(state.liveTimer);
+    if ($("live").checked && (state.outOfDate || !state.parsed)) {
+      state.liveTimer = setTimeout(parseWhileTyping, LIVE_PAUSE_MS);
+    }
   });
   $("save").addEventListener("click", saveReport);
   $("show-statistics").addEventListener("click", showStatistics);

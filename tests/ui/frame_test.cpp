@@ -365,6 +365,44 @@ TEST_F(FrameTest, ParseAsYouTypeFollowsTheInputAfterAPause) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// Parse as you type follows a text file or a list loaded as it follows an edit. A text no
+// parse has shown the rate for is judged by its size at the assumed rate: 2,000,000 characters
+// are taken to need 100 ms and wait for Parse text, as the page judges them.
+TEST_F(FrameTest, ParseAsYouTypeFollowsLoadsAndJudgesAFirstTextByItsSize) {
+    MainFrame frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    TForm1& form = *frame.Form1;
+    auto waitForParse = [&](const ParsedReport* before) {
+        for (int wait = 0; wait < 200 && form.lastParse().get() == before; ++wait) QTest::qWait(10);
+        return form.lastParse().get() != before;
+    };
+    std::string pasted;
+    while (pasted.size() < 2'000'000) pasted += "Seven words make a sentence right here. ";
+    pasted.resize(2'000'000);
+    SetMemoText(*form.Memo1, pasted);
+    frame.action(QStringLiteral("parseAsYouType"))->trigger();
+    QTest::qWait(600);
+    EXPECT_EQ(form.lastParse(), nullptr);
+    EXPECT_TRUE(frame.statusMessage().startsWith(QStringLiteral(
+        "Parse as you type waits for Parse text: this text takes about 100 ms to parse")))
+        << frame.statusMessage().toStdString();
+
+    form.openFile(write("small.txt", "Loaded text. Followed."));
+    ASSERT_TRUE(waitForParse(nullptr)) << "a loaded file is followed";
+    EXPECT_TRUE(frame.parseStatus().startsWith(QStringLiteral("1 paragraph, 2 sentences, 3 words")))
+        << frame.parseStatus().toStdString();
+    const QString list = write("list.txt", "text.\n");
+    form.setPathPrompt([&](const QString&) { return std::optional<QString>(list); });
+    form.AbbrevbtnClick();
+    EXPECT_EQ(frame.staleStatus(), QStringLiteral("Report out of date"));
+    ASSERT_TRUE(waitForParse(form.lastParse().get())) << "so is a loaded list";
+    EXPECT_TRUE(frame.parseStatus().startsWith(QStringLiteral("1 paragraph, 1 sentence, 3 words")))
+        << frame.parseStatus().toStdString();
+    EXPECT_EQ(frame.staleStatus(), QString());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 // An error box keeps the design's text and tells the cause under it: the system's reason,
 // that the path is no regular file, or the file's size against the pane's capacity with
 // where a text of any size can go.

@@ -218,6 +218,28 @@ class ReportAsTheCommandLineWritesIt(ReportAssertions, unittest.TestCase):
         time.sleep(0.8)
         self.assertEqual(len(page_lines()), 7)
 
+    def test_parse_as_you_type_follows_loads_and_judges_a_first_text_by_its_size(self):
+        # As the window judges it: no parse has shown the rate yet, so 2,000,000 characters are
+        # taken to need 100 ms and wait for Parse text.
+        open_page()
+        status = driver.find_element(By.ID, "status")
+        set_input(("Seven words make a sentence right here. " * 50000)[:2_000_000])
+        time.sleep(0.8)
+        self.assertEqual(page_lines(), [])
+        self.assertTrue(status.text.startswith(
+            "Parse as you type waits for Parse text: this text takes about 100 ms to parse"), status.text)
+        # A text file or a list loaded is followed as an edit is.
+        small = WORK / "small.txt"
+        small.write_bytes(b"Loaded text. Followed.")
+        load_text_file(small)
+        wait(5).until(lambda d: status.text.startswith("small.txt: "))
+        self.assert_report(page_lines(), cli_lines("--builtin-abbreviations", small), "loaded")
+        entries = WORK / "text_entry.txt"
+        entries.write_bytes(b"text.\n")
+        load_abbreviation_file(entries)
+        wait(5).until(lambda d: status.text.startswith("small.txt: 1 paragraph, 1 sentence, 3 words"))
+        self.assert_report(page_lines(), cli_lines("--abbreviations", entries, small), "list loaded")
+
 
 class ShareLink(unittest.TestCase):
     def test_a_link_opens_its_text_and_list_parsed(self):
