@@ -342,6 +342,40 @@ class ReportLinksToItsSource(unittest.TestCase):
         self.assertEqual(input_selection()[0], input_selection()[1])
 
 
+class SourcesOfALongText(unittest.TestCase):
+    def test_every_word_line_selects_its_source_exactly_far_into_the_text(self):
+        # About 150 KB with characters of one to four bytes (two UTF-16 units for the emoji)
+        # and line breaks on both sides of many 4 KiB boundaries of the parsed text, where the
+        # offsets' index keeps its counts.
+        piece = "Hi \U0001F600 there, Dr. Who.\n\nNext one! And \u00e9t\u00e9 two \u20ac5.\nMore "
+        text = "".join(piece + "x" * (k % 7) + ". " for k in range(2500))
+        path = WORK / "long_source.txt"
+        path.write_bytes(text.encode())
+        records = [json.loads(line) for line in cli("--format=jsonl", path).splitlines()]
+        open_page()
+        load_text_file(path)
+        parse_and_read()
+        units = lambda code_points: len(text[:code_points].encode("utf-16-le")) // 2
+        expected = []
+        for record in records:
+            piece = text[record["start"]:record["end"]].rstrip("\r\n")
+            expected.append([units(record["start"]), units(record["start"]) + len(piece.encode("utf-16-le")) // 2])
+        found = driver.execute_script("""
+            const count = state.view.source.lineCount;
+            const words = [];
+            state.core.lines(0, count).forEach((line, k) => { if (line.kind === 2) words.push(k); });
+            return [words, words.map(k => Array.from(state.core.source(k)))];""")
+        self.assertEqual(len(found[0]), len(records))
+        # The first that differs, if any (a diff of the whole lists would take minutes).
+        wrong = next(((k, got, want) for k, (got, want) in enumerate(zip(found[1], expected))
+                      if got != want), None)
+        self.assertIsNone(wrong, "(word, page's source, expected)")
+        # The last word lines through what a click does: the input's own selection.
+        for line, want in list(zip(*found))[-3:]:
+            driver.execute_script("selectSource(arguments[0], true)", line)
+            self.assertEqual(input_selection(), want)
+
+
 class SavedFormats(unittest.TestCase):
     def test_every_format_is_the_command_lines_bytes(self):
         folder = WORK / "save"
