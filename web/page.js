@@ -5,15 +5,9 @@
 
 const $ = (id) => document.getElementById(id);
 
-const FORMATS = [  // in the order of the core's OutputFormatNames
-  {name: "report", suffix: ".txt", type: "text/plain"},
-  {name: "jsonl", suffix: ".jsonl", type: "application/jsonl"},
-  {name: "tsv", suffix: ".tsv", type: "text/tab-separated-values"},
-  {name: "sentences", suffix: ".sentences.txt", type: "text/plain"},
-  {name: "html", suffix: ".html", type: "text/html"},
-  {name: "rtf", suffix: ".rtf", type: "application/rtf"},
-  {name: "stats", suffix: ".stats.txt", type: "text/plain"},
-];
+// The media type of a saved file, by its suffix.
+const MEDIA_TYPES = {txt: "text/plain", jsonl: "application/jsonl", tsv: "text/tab-separated-values",
+                     html: "text/html", rtf: "application/rtf"};
 const INPUT_CAPACITY = 32 * 1024 * 1024;      // bytes of text, as the window's input pane
 const FILE_READ_LIMIT = 2 * INPUT_CAPACITY + 4; // every byte of a file's text decodes to one
 const ABBREVIATION_FILE_LIMIT = 16 * 1024 * 1024;
@@ -94,6 +88,11 @@ class Core {
   source(line) { this.m._cm_source(line); return this.numbers(2); }
   explain(line) { this.m._cm_explain(line); return this.resultText(); }
   render(format, title) { this.m._cm_render(format, this.putText(title)); return this.resultBytes(); }
+  // The formats render takes, in the order of the core's format table (their numbers).
+  formats() {
+    this.m._cm_formats();
+    return this.resultText().slice(0, -1).split("\n").map((row) => savedFormat(...row.split("\t")));
+  }
   statistics() { this.m._cm_statistics(); return JSON.parse(this.resultText()); }
   // What clausemill-report --suggest-abbreviations writes for the text (null: the loaded
   // text), or null when the text is too long.
@@ -371,6 +370,26 @@ async function copyLink() {
 
 // --- Saving --------------------------------------------------------------------------------
 
+// The formats the save list offers, from the module's format table.
+let formats = [];
+
+// A format as the save list offers it, from its name (as clausemill-report's --format takes
+// it) and its file type in the format table. A saved file ends in the type's first suffix
+// ("letter.jsonl"); a plain text one, or one without a type of its own, in the format's name
+// and .txt ("letter.stats.txt"), so that each format's file has a name of its own.
+function savedFormat(name, fileType) {
+  const suffix = (fileType.match(/\*\.(\w+)/) || [])[1] ?? "txt";
+  const ending = suffix === "txt" ? `.${name}.txt` : `.${suffix}`;
+  const kind = fileType.replace(/ \(.*$/, "") || "Plain text";
+  return {name, label: `${name}: ${kind} (${ending})`, ending,
+          type: MEDIA_TYPES[suffix] ?? "application/octet-stream"};
+}
+
+function listFormats() {
+  formats = state.core.formats();
+  $("save-format").replaceChildren(...formats.map((format, k) => new Option(format.label, k)));
+}
+
 // The start of a saved file's name: the input file's name without its extension.
 function inputStem() {
   return input.origin === "file" ? input.name.replace(/\.[^.]*$/, "") || input.name
@@ -379,8 +398,8 @@ function inputStem() {
 
 function saveReport() {
   const format = Number($("save-format").value);
-  download(state.core.render(format, state.parsedName),
-           inputStem() + (format === 0 ? ".report" : "") + FORMATS[format].suffix, FORMATS[format].type);
+  download(state.core.render(format, state.parsedName), inputStem() + formats[format].ending,
+           formats[format].type);
 }
 
 function download(bytes, name, type) {
@@ -1055,6 +1074,7 @@ async function start() {
     say("This browser cannot run the page's WebAssembly module: " + error);
     return;
   }
+  listFormats();
   for (const id of ["parse", "compare-gold", "suggest"]) $(id).disabled = false;
   // As the window starts: the sample in the input, the report empty until Parse text.
   if (!openFragment()) setInput(state.core.loadSample(), "sample", "");

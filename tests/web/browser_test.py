@@ -401,6 +401,22 @@ class SavedFormats(unittest.TestCase):
                                  cli(f"--format={name}", "--abbreviations", CUSTOM_LIST.name,
                                      case.name, cwd=folder))
 
+    def test_the_save_list_is_the_format_table(self):
+        # clausemill-report's own list of formats (held to the core's table by the format
+        # table's test) against the page's save list, read from the module, and this file's.
+        _, _, told = cli_run("--format=none")
+        names = re.findall(r"(?:use |, | or )([a-z]+)", told.splitlines()[0])
+        self.assertEqual(FORMATS, names)
+        open_page()
+        listed = driver.execute_script("""
+            return [...document.querySelectorAll('#save-format option')]
+                .map(option => [Number(option.value), option.textContent]);""")
+        self.assertEqual([value for value, _ in listed], list(range(len(names))))
+        self.assertEqual([label.split(":")[0] for _, label in listed], names)
+        saved = driver.execute_script("return formats.map(format => [format.ending, format.type])")
+        self.assertEqual([ending for ending, _ in saved], SUFFIXES)
+        self.assertNotIn("application/octet-stream", [kind for _, kind in saved])
+
 
 class Statistics(unittest.TestCase):
     def test_counts_and_chart_are_the_stats_format(self):
