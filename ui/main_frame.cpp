@@ -152,6 +152,7 @@ MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t repor
         updateCommands();
         if (!Form1->changedSinceParse()) {
             typingPause_.stop();  // parsed by other means: nothing is left to follow
+            if (statusBar()->currentMessage() == waitNotice_) statusBar()->clearMessage();
         } else if (action(QStringLiteral("parseAsYouType"))->isChecked()) {
             typingPause_.start();  // again: the report follows once the changes pause
         }
@@ -607,10 +608,11 @@ void MainFrame::parseWhileTyping() {
     const double expected =
         expectedParseMs(Form1->Memo1->document()->characterCount(), Form1->lastParse().get());
     if (expected >= kLongestTypingParseMs) {
-        return tell(tr("Parse as you type waits for Parse text: this text takes about %1 ms "
-                       "to parse, more than %2 ms")
-                        .arg(QLocale().toString(expected, 'f', 0))
-                        .arg(kLongestTypingParseMs));
+        waitNotice_ = tr("Parse as you type waits for Parse text: this text takes about %1 ms "
+                         "to parse, more than %2 ms")
+                          .arg(QLocale().toString(expected, 'f', 0))
+                          .arg(kLongestTypingParseMs);
+        return tell(waitNotice_);
     }
     Form1->ParseBtnClick();
 }

@@ -367,7 +367,8 @@ TEST_F(FrameTest, ParseAsYouTypeFollowsTheInputAfterAPause) {
 
 // Parse as you type follows a text file or a list loaded as it follows an edit. A text no
 // parse has shown the rate for is judged by its size at the assumed rate: 2,000,000 characters
-// are taken to need 100 ms and wait for Parse text, as the page judges them.
+// are taken to need 100 ms and wait for Parse text, as the page judges them, until a parse
+// takes the notice away.
 TEST_F(FrameTest, ParseAsYouTypeFollowsLoadsAndJudgesAFirstTextByItsSize) {
     MainFrame frame;
     frame.show();
@@ -387,9 +388,11 @@ TEST_F(FrameTest, ParseAsYouTypeFollowsLoadsAndJudgesAFirstTextByItsSize) {
     EXPECT_TRUE(frame.statusMessage().startsWith(QStringLiteral(
         "Parse as you type waits for Parse text: this text takes about 100 ms to parse")))
         << frame.statusMessage().toStdString();
+    form.ParseBtnClick();
+    EXPECT_EQ(frame.statusMessage(), QString()) << "the report is current: nothing waits";
 
     form.openFile(write("small.txt", "Loaded text. Followed."));
-    ASSERT_TRUE(waitForParse(nullptr)) << "a loaded file is followed";
+    ASSERT_TRUE(waitForParse(form.lastParse().get())) << "a loaded file is followed";
     EXPECT_TRUE(frame.parseStatus().startsWith(QStringLiteral("1 paragraph, 2 sentences, 3 words")))
         << frame.parseStatus().toStdString();
     const QString list = write("list.txt", "text.\n");
