@@ -27,6 +27,11 @@ constexpr std::size_t kLongestEntry = 64;
 constexpr int kMostPeriods = 8;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// Gives up once stop is set.
+void checkStop(const std::atomic<bool>* stop) {
+    if (stop && stop->load(std::memory_order_relaxed)) throw SuggestionsStopped();
+}
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 
 /// Whether a chain of word pieces goes on across the period at text[at]: a word piece follows
@@ -322,9 +327,10 @@ struct Parse {
 /// a slot for every cut of every chain ("a.b.c.d." is sixteen), wanted or not.
 class PieceTally {
 public:
-    PieceTally(std::string_view text, TextStretch stretch, const AbbreviationList& abbreviations)
+    PieceTally(std::string_view text, TextStretch stretch, const AbbreviationList& abbreviations,
+               const std::atomic<bool>* stop)
         : plainWords(stretch.of(text)), stretch_(stretch), text_(text), piece_(stretch.of(text)),
-          from_(stretch.from), abbreviations_(abbreviations) {}
+          from_(stretch.from), abbreviations_(abbreviations), stop_(stop) {}
 
     void Scan() {
         if (piece_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -335,6 +341,7 @@ public:
         std::vector<WordRecord> records(4096);
         while (const std::size_t got = scanner.Next(records)) {
             for (std::size_t k = 0; k < got; ++k) add(records[k]);
+            checkStop(stop_);
         }
         sumOccurrences();
     }
@@ -348,7 +355,8 @@ public:
         if (wanted.entries.empty()) return;
         Parse& record = record_;
         std::uint32_t place = 0;
-        for (std::size_t at = 0; at < places_.size();) {
+        for (std::size_t at = 0, tried = 0; at < places_.size(); ++tried) {
+            if (tried % 4096 == 0) checkStop(stop_);
             std::uint32_t step = 0;
             for (int shift = 0;; shift += 7) {
                 step |= static_cast<std::uint32_t>(places_[at] & 0x7F) << shift;
@@ -631,6 +639,7 @@ private:
     std::string_view piece_;
     std::int64_t from_;
     const AbbreviationList& abbreviations_;
+    const std::atomic<bool>* stop_;
     std::int64_t lastCounted_ = -1;
     std::vector<std::uint8_t> places_;  // where records a period follows start, in the piece
     std::uint32_t lastPlace_ = 0;
@@ -669,7 +678,7 @@ bool listHolds(const AbbreviationList& abbreviations, std::string_view entry) {
 std::vector<Wanted> wantedCandidates(std::string_view text,
                                      const std::vector<std::unique_ptr<PieceTally>>& pieces,
                                      const AbbreviationList& abbreviations, std::int64_t minCount,
-                                     unsigned threads) {
+                                     unsigned threads, const std::atomic<bool>* stop) {
     struct Sum {
         std::uint32_t key;
         std::int64_t at;
@@ -684,6 +693,7 @@ std::vector<Wanted> wantedCandidates(std::string_view text,
     const std::size_t ranges = std::clamp<std::size_t>(candidates / 16384, 1, 4096);
     std::vector<std::vector<Wanted>> found(ranges);
     RunInParallel(ranges, threads, [&](std::size_t range) {
+        checkStop(stop);
         const std::uint64_t low = (std::uint64_t{1} << 32) * range / ranges;
         const std::uint64_t high = (std::uint64_t{1} << 32) * (range + 1) / ranges;
         auto before = [](const PieceCandidate& candidate, std::uint64_t key) {
@@ -788,7 +798,8 @@ SuggestionTally::SuggestionTally(const AbbreviationList& abbreviations, Suggesti
 SuggestionTally::~SuggestionTally() = default;
 
 void SuggestionTally::AddPiece(std::string_view text, const TextStretch& piece) {
-    auto tally = std::make_unique<PieceTally>(text, piece, abbreviations_);
+    checkStop(options_.stop);
+    auto tally = std::make_unique<PieceTally>(text, piece, abbreviations_, options_.stop);
     tally->Scan();
     const std::lock_guard lock(pieces_->mutex);
     pieces_->done.push_back(std::move(tally));
@@ -808,7 +819,8 @@ std::vector<AbbreviationSuggestion> SuggestionTally::Finish(std::string_view tex
 
     WantedEntries wanted;
     wanted.entries = wantedCandidates(text, pieces, abbreviations_,
-                                      std::max<std::int64_t>(options_.minCount, 1), options_.threads);
+                                      std::max<std::int64_t>(options_.minCount, 1), options_.threads,
+                                      options_.stop);
     for (std::size_t k = 0; k < wanted.entries.size(); ++k) {
         const Wanted& entry = wanted.entries[k];
         bool inserted = false;
@@ -847,6 +859,7 @@ std::vector<AbbreviationSuggestion> SuggestionTally::Finish(std::string_view tex
     std::vector<AbbreviationSuggestion> suggestions(proposed.size());
     constexpr std::size_t kStretch = 1024;
     RunInParallel((proposed.size() + kStretch - 1) / kStretch, options_.threads, [&](std::size_t k) {
+        checkStop(options_.stop);
         const std::size_t first = k * kStretch;
         const std::size_t last = std::min(proposed.size(), first + kStretch);
         std::vector<std::string> letters;

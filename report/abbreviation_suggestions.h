@@ -9,10 +9,12 @@
 // sentence ends of this text adding it to the list would remove. One score ranks them; its
 // formula and the reasons for it are in docs/tuning.md.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,14 @@ struct SuggestionOptions {
     std::int64_t minCount = 2;  // fewer occurrences are no evidence
     unsigned threads = 1;       // 0: the cores this process may use (at most 8)
     std::size_t pieceBytes = 0;  // pieces worked on apart; 0: chosen by the text's size
+    /// Set (from any thread) to give up: the work then ends soon, with SuggestionsStopped.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+/// Thrown by the suggestions once SuggestionOptions::stop is set.
+class SuggestionsStopped : public std::runtime_error {
+public:
+    SuggestionsStopped() : std::runtime_error("the suggestions were stopped") {}
 };
 
 /// The candidates text (with CR LF line breaks, as a parse reads it) holds for abbreviations

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "report/record_scanner.h"
+#include "report/text_pieces.h"
 
 namespace clausemill {
 namespace {
@@ -214,6 +216,24 @@ TEST(AbbreviationSuggestions, EveryCandidateOfManyIsCounted) {
         EXPECT_EQ(byWord[k]->endsRemoved, occurrences) << words[k];
     }
     EXPECT_EQ(SuggestAbbreviations(text, {}, {2, 1, text.size()}), suggestions);
+}
+
+// Once stop is set the work gives up, whether the pieces are still tallied or being summed;
+// until then it is as without it.
+TEST(AbbreviationSuggestions, StopEndsTheWork) {
+    const std::string text = fixture("drying_rig.txt") + "\r\n" + fixture("parish_minutes.txt");
+    const AbbreviationList list = BuiltInAbbreviations();
+    std::atomic<bool> stop{false};
+    const SuggestionOptions options{2, 2, 700, &stop};
+    EXPECT_EQ(SuggestAbbreviations(text, list, options), SuggestAbbreviations(text, list));
+    stop = true;
+    EXPECT_THROW(SuggestAbbreviations(text, list, options), SuggestionsStopped);
+
+    stop = false;
+    SuggestionTally tally(list, options);
+    for (const TextStretch& piece : CutIntoPieces(text, list, 700)) tally.AddPiece(text, piece);
+    stop = true;
+    EXPECT_THROW(tally.Finish(text), SuggestionsStopped);
 }
 
 TEST(AbbreviationSuggestions, WrittenAsTabSeparatedValues) {
