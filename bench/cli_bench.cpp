@@ -32,7 +32,8 @@
 //                                         corpus's own sentences, one a line) side by side with
 //                                         --format=stats, each with its ratio and verdict; then
 //                                         the suggestions and stats on 50 MiB of distinct words
-//                                         each followed by ". ", their time and memory ratios
+//                                         each followed by ". ", their time and memory a MiB
+//                                         against the suggestions' on the corpus
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -691,19 +692,28 @@ void printTuning(const std::filesystem::path& file, int reps, const std::filesys
         }
         std::printf("\n");
     }
-    const Run& hostileStats = hostileRuns.front();
-    const Run& hostileSuggestions = hostileRuns.back();
-    const double time = median(hostileSuggestions.seconds) / median(hostileStats.seconds);
-    const double memory = hostileSuggestions.peakMib / hostileStats.peakMib;
+    // Against the corpus's own suggestions, MiB for MiB: what a hostile text costs more.
+    const double hostileMib =
+        static_cast<double>(std::filesystem::file_size(hostile)) / (1024.0 * 1024.0);
+    const Run& corpus = runs[1];
+    const Run& suggestions = hostileRuns.back();
     std::printf("\n| 50 MiB of distinct six-letter words, each followed by \". \" (%d reps) | "
-                "median s | peak RSS MiB |\n|---|---:|---:|\n",
+                "median s | peak RSS MiB | ms per MiB | peak MiB per MiB |\n"
+                "|---|---:|---:|---:|---:|\n",
                 reps);
     for (const Run& run : hostileRuns) {
-        std::printf("| %s | %.3f | %.1f |\n", run.name.c_str(), median(run.seconds), run.peakMib);
+        std::printf("| %s | %.3f | %.1f | %.2f | %.2f |\n", run.name.c_str(), median(run.seconds),
+                    run.peakMib, 1000 * median(run.seconds) / hostileMib, run.peakMib / hostileMib);
     }
-    std::printf("\n| suggestions / stats there | ratio | goal | verdict |\n|---|---:|---:|---|\n");
-    std::printf("| time | %.1f | <= 20x | %s |\n", time, verdict(time <= 20));
-    std::printf("| peak memory | %.1f | <= 5x | %s |\n", memory, verdict(memory <= 5));
+    std::printf("| --suggest-abbreviations on the corpus (above) | %.3f | %.1f | %.2f | %.2f |\n",
+                median(corpus.seconds), corpus.peakMib, 1000 * median(corpus.seconds) / mib,
+                corpus.peakMib / mib);
+    const double time = (median(suggestions.seconds) / hostileMib) / (median(corpus.seconds) / mib);
+    const double memory = (suggestions.peakMib / hostileMib) / (corpus.peakMib / mib);
+    std::printf("\n| suggestions, hostile / corpus, per MiB | ratio | goal | verdict |\n"
+                "|---|---:|---:|---|\n");
+    std::printf("| time | %.1f | <= 10x | %s |\n", time, verdict(time <= 10));
+    std::printf("| peak memory | %.1f | <= 3x | %s |\n", memory, verdict(memory <= 3));
 }
 
 }  // namespace
