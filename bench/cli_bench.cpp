@@ -650,16 +650,20 @@ void printTuning(const std::filesystem::path& file, int reps, const std::filesys
         {"--compare GOLD",
          {program, "--builtin-abbreviations", "--compare", gold.string(), file.string()}, {}, 0},
     };
-    for (int k = 0; k < reps; ++k) {
-        std::printf("rep %d:", k + 1);
-        for (Run& run : runs) {
-            const ChildRun child = runChild(run.argv);
-            run.seconds.push_back(child.seconds);
-            run.peakMib = std::max(run.peakMib, child.peakMib);
-            std::printf(" %s %.3f s;", run.name.c_str(), child.seconds);
+    // Each run of a rep in turn, so that the machine's moods fall on all of them alike.
+    auto runInTurns = [reps](std::vector<Run>& some, const char* label) {
+        for (int k = 0; k < reps; ++k) {
+            std::printf("%srep %d:", label, k + 1);
+            for (Run& run : some) {
+                const ChildRun child = runChild(run.argv);
+                run.seconds.push_back(child.seconds);
+                run.peakMib = std::max(run.peakMib, child.peakMib);
+                std::printf(" %s %.3f s;", run.name.c_str(), child.seconds);
+            }
+            std::printf("\n");
         }
-        std::printf("\n");
-    }
+    };
+    runInTurns(runs, "");
     const double mib = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
     const double stats = median(runs.front().seconds);
     std::printf("\n| clausemill-report (%d reps, %.0f MiB) | median s | peak RSS MiB | time / "
@@ -682,16 +686,7 @@ void printTuning(const std::filesystem::path& file, int reps, const std::filesys
         {"--suggest-abbreviations",
          {program, "--builtin-abbreviations", "--suggest-abbreviations", hostile.string()}, {}, 0},
     };
-    for (int k = 0; k < reps; ++k) {
-        std::printf("hostile rep %d:", k + 1);
-        for (Run& run : hostileRuns) {
-            const ChildRun child = runChild(run.argv);
-            run.seconds.push_back(child.seconds);
-            run.peakMib = std::max(run.peakMib, child.peakMib);
-            std::printf(" %s %.3f s;", run.name.c_str(), child.seconds);
-        }
-        std::printf("\n");
-    }
+    runInTurns(hostileRuns, "hostile ");
     // Against the corpus's own suggestions, MiB for MiB: what a hostile text costs more.
     const double hostileMib =
         static_cast<double>(std::filesystem::file_size(hostile)) / (1024.0 * 1024.0);
