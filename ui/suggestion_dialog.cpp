@@ -117,37 +117,27 @@ void SuggestionDialog::suggest() {
     suggestions_.clear();
     summary_->setText(tr("Looking through the text for entries the list lacks\u2026"));
     const SuggestionOptions options{minCount_->value(), 0, 0, &stop_};
-    auto look = [this, options](std::shared_ptr<std::vector<AbbreviationSuggestion>>& found) {
-        found = std::make_shared<std::vector<AbbreviationSuggestion>>();
-        try {
-            *found = search_(text_, list_, options);
-        } catch (const SuggestionsStopped&) {
-            throw;
-        } catch (...) {
-            return std::current_exception();
-        }
-        return std::exception_ptr();
-    };
     try {
-        worker_ = std::thread([this, run, look] {
-            std::shared_ptr<std::vector<AbbreviationSuggestion>> found;
-            std::exception_ptr error;
-            try {
-                error = look(found);
-            } catch (const SuggestionsStopped&) {
-                return;  // stopped for another search or the dialog's end: nothing to show
-            }
-            // Queued to the dialog, which outlives this thread: it joins it before it goes.
-            QMetaObject::invokeMethod(
-                this, [this, run, found, error] { showFound(run, found, error); },
-                Qt::QueuedConnection);
-        });
+        worker_ = std::thread([this, run, options] { lookFor(run, options); });
     } catch (const std::system_error&) {
-        // No thread to be had: the search runs here, as it would have before.
-        std::shared_ptr<std::vector<AbbreviationSuggestion>> found;
-        const std::exception_ptr error = look(found);
-        showFound(run, found, error);
+        lookFor(run, options);  // no thread to be had: here, as it was before
     }
+}
+
+// The search itself, on the worker thread; what it finds is queued to the dialog, which outlives
+// the thread (it joins it before it goes).
+void SuggestionDialog::lookFor(std::uint64_t run, const SuggestionOptions& options) {
+    auto found = std::make_shared<std::vector<AbbreviationSuggestion>>();
+    std::exception_ptr error;
+    try {
+        *found = search_(text_, list_, options);
+    } catch (const SuggestionsStopped&) {
+        return;  // stopped for another search or the dialog's end: nothing to show
+    } catch (...) {
+        error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, run, found, error] { showFound(run, found, error); }, Qt::QueuedConnection);
 }
 
 void SuggestionDialog::showFound(std::uint64_t run,

@@ -64,6 +64,7 @@ signals:
 
 private:
     void suggest();
+    void lookFor(std::uint64_t run, const SuggestionOptions& options);
     void stopSearch();
     void showFound(std::uint64_t run, std::shared_ptr<std::vector<AbbreviationSuggestion>> found,
                    std::exception_ptr error);
