@@ -318,26 +318,10 @@ int writeReport(const CommandLine& command) {
 /// The text of an input read to its end; the sample text as it is.
 WholeText readWhole(Input& input) {
     return withMemoryMessage("Not enough memory to read the text", [&] {
+        if (input.regular) return ReadWholeText(*input.regular, input.name);
         if (!input.stream) return WholeText{std::string(SampleText()), {}};
         return ReadWholeText(*input.stream, input.bytes);
     });
-}
-
-/// A regular file as a stream, for the analyses that take their text as one: read whole (they
-/// hold all of it anyway), checked unchanged, and decoded by the whole file's rules.
-void readRegularAsStream(Input& input) {
-    if (!input.regular) return;
-    const FileToRead& file = *input.regular;
-    std::string bytes = withMemoryMessage("Not enough memory to read the text", [&] {
-        return ReadFileRange(file.fd, file.begin, file.end, file.failure);
-    });
-    if (file.unchanged && !file.unchanged()) {
-        throw std::runtime_error(DisplayText(input.name) + " changed while it was read");
-    }
-    TextStreamOptions options;
-    options.encoding = file.encoding;
-    input.stream = TextStream::FromBytes(std::move(bytes), options);
-    input.regular.reset();
 }
 
 /// --suggest-abbreviations and --compare: over the whole text, read as the report reads it.
@@ -347,9 +331,12 @@ int writeTuning(const CommandLine& command) {
         withMemoryMessage("Not enough memory to load the abbreviation list",
                           [&] { return readAbbreviations(command); });
     Input input = openInput(command);
-    readRegularAsStream(input);
     if (command.action == CommandLine::Action::SuggestAbbreviations) {
         writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to make the suggestions", [&] {
+                     if (input.regular) {
+                         return SuggestionsOutput(*input.regular, input.name, abbreviations.list,
+                                                  command.minCount);
+                     }
                      return input.stream ? SuggestionsOutput(*input.stream, input.bytes,
                                                              abbreviations.list, command.minCount)
                                          : SuggestionsOutput(SampleText(), abbreviations.list,
@@ -359,12 +346,14 @@ int writeTuning(const CommandLine& command) {
     }
     Input gold = *command.goldFile == "-" ? openStandardInput(command.encoding)
                                           : openInputFile(*command.goldFile, command.encoding);
-    readRegularAsStream(gold);
+    // A regular file is read by the comparison itself, straight into the text it works on.
+    auto compared = [](const Input& read) {
+        return ComparedInput{read.stream.get(), read.regular ? &*read.regular : nullptr,
+                             read.bytes, read.name};
+    };
     writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to compare", [&] {
-                 if (input.stream) {
-                     return ComparisonOutput({*input.stream, input.bytes, input.name},
-                                             {*gold.stream, gold.bytes, gold.name},
-                                             abbreviations.list);
+                 if (input.stream || input.regular) {
+                     return ComparisonOutput(compared(input), compared(gold), abbreviations.list);
                  }
                  return ComparisonOutput(readWhole(input), readWhole(gold).text,
                                          abbreviations.list, input.name, gold.name);

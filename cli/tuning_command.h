@@ -12,6 +12,7 @@ namespace clausemill {
 
 class AbbreviationList;
 class TextStream;
+struct FileToRead;
 
 /// A text read to its end: with CR LF line breaks, as a parse reads it, and the offsets of
 /// the CR LF pairs in it that stand for a lone LF or CR of the input.
@@ -23,6 +24,9 @@ struct WholeText {
 /// Reads stream to its end; expectedBytes, when known (a regular file's size), spares the text
 /// being copied as it grows.
 WholeText ReadWholeText(TextStream& stream, std::size_t expectedBytes = 0);
+/// The same for a regular file, read as the report reads one (the whole file's encoding rule;
+/// std::runtime_error naming it when it changed while read).
+WholeText ReadWholeText(const FileToRead& file, std::string_view name);
 
 /// What --suggest-abbreviations writes for text.
 std::string SuggestionsOutput(std::string_view text, const AbbreviationList& abbreviations,
@@ -33,10 +37,15 @@ std::string SuggestionsOutput(std::string_view text, const AbbreviationList& abb
 std::string SuggestionsOutput(TextStream& stream, std::size_t expectedBytes,
                               const AbbreviationList& abbreviations, std::int64_t minCount);
 
-/// An input of --compare as it is read: its stream, its size when it is a regular file (else
-/// 0), and its name for messages.
+/// The same for a regular file, read as ReadWholeText reads it.
+std::string SuggestionsOutput(const FileToRead& file, std::string_view name,
+                              const AbbreviationList& abbreviations, std::int64_t minCount);
+
+/// An input of --compare as it is read: a regular file or else a stream, its size when known
+/// (else 0), and its name for messages.
 struct ComparedInput {
-    TextStream& stream;
+    TextStream* stream = nullptr;
+    const FileToRead* file = nullptr;
     std::size_t bytes = 0;
     std::string_view name;
 };

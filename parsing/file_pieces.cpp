@@ -40,11 +40,8 @@ std::optional<FileIdentity> IdentityAt(const std::string& path) {
     return identityIn(status);
 }
 
-namespace {
-
-// Reads count bytes at offset into out.
-void readFully(int fd, char* out, std::size_t count, std::uint64_t offset,
-               const std::string& failure) {
+void ReadFileInto(int fd, char* out, std::size_t count, std::uint64_t offset,
+                  const std::string& failure) {
     std::size_t got = 0;
     while (got < count) {
         const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
@@ -57,6 +54,8 @@ void readFully(int fd, char* out, std::size_t count, std::uint64_t offset,
         }
     }
 }
+
+namespace {
 
 // What a byte is to the cut search. A NUL ends the text, and so every search.
 enum ByteKind : std::uint8_t { Other = 0, Word = 1, Cut = 2, Nul = 4 };
@@ -103,7 +102,7 @@ public:
         // leaves it as it was.
         buffer_.resize_and_overwrite(old + count, [&](char* data, std::size_t) {
             try {
-                readFully(file_.fd_, data + old, count, offset, file_.failure_);
+                ReadFileInto(file_.fd_, data + old, count, offset, file_.failure_);
             } catch (...) {
                 failure_ = std::current_exception();
                 return old;
@@ -113,7 +112,7 @@ public:
         if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 #else
         buffer_.resize(old + count);
-        readFully(file_.fd_, buffer_.data() + old, count, offset, file_.failure_);
+        ReadFileInto(file_.fd_, buffer_.data() + old, count, offset, file_.failure_);
 #endif
     }
 
@@ -151,7 +150,7 @@ private:
 std::string ReadFileRange(int fd, std::uint64_t begin, std::uint64_t end,
                           const std::string& failure) {
     std::string bytes(static_cast<std::size_t>(end > begin ? end - begin : 0), '\0');
-    readFully(fd, bytes.data(), bytes.size(), begin, failure);
+    ReadFileInto(fd, bytes.data(), bytes.size(), begin, failure);
     return bytes;
 }
 

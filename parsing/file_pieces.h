@@ -45,6 +45,10 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOf(int fd);
 std::optional<FileIdentity> IdentityAt(const std::string& path);
 
+/// Reads the count bytes of fd at offset into out, as ReadFileRange does.
+void ReadFileInto(int fd, char* out, std::size_t count, std::uint64_t offset,
+                  const std::string& failure);
+
 /// The bytes [begin, end) of fd, all of them: FileChangedError when the file ends before end,
 /// std::system_error (its message beginning with failure) when a read fails.
 std::string ReadFileRange(int fd, std::uint64_t begin, std::uint64_t end,
