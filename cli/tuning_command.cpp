@@ -148,7 +148,35 @@ bool readFileWhileWorking(const FileToRead& file, const NextPart& cuts, const Pa
         at += block.size();
         handOn(false);
     }
-    if (at < file.end) {
+    // A decoder that appended past the room would move the text under the pieces.
+    auto keepRoomFor = [&](std::size_t input) {
+        if (steady && text.capacity() - text.size() < 3 * input + 16) {
+            workers.Wait();
+            steady = false;
+        }
+    };
+    // From there, ASCII goes on a block at a time, its lone line breaks widened.
+    CrLfWriter breaks;
+    breaks.Passed(text.size());
+    std::string block;
+    while (at < file.end) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(FileBlockBytes, file.end - at));
+        block.resize(count);
+        ReadFileInto(file.fd, block.data(), count, at, file.failure);
+        if (CensusOf(block).verdict != Utf8Verdict::Ascii ||
+            std::memchr(block.data(), '\0', block.size()) != nullptr) {
+            break;
+        }
+        keepRoomFor(count);
+        breaks.Put(block, text, &whole.widenedBreaks);
+        at += count;
+        if (steady) handOn(false);
+    }
+    block = std::string();
+    if (at == file.end) {
+        breaks.Finish(text, &whole.widenedBreaks);
+    } else {
+        // From the first other byte or a NUL, the rest is read whole to settle the encoding.
         std::string rest = ReadFileRange(file.fd, at, file.end, file.failure);
         TextEncoding encoding = asked;
         if (asked == TextEncoding::Auto) {
@@ -157,30 +185,23 @@ bool readFileWhileWorking(const FileToRead& file, const NextPart& cuts, const Pa
             encoding = Utf8VerdictOf(body) == Utf8Verdict::Invalid ? TextEncoding::Windows1252
                                                                    : TextEncoding::Utf8;
         }
-        const auto offset = at - file.begin;
         if (keptNonAscii && encoding == TextEncoding::Windows1252) {
-            // The bytes kept read otherwise now: all of them are decoded anew.
+            // The bytes kept as UTF-8 read otherwise now: the whole file is decoded anew.
             workers.Wait();
-            steady = false;
-            rest.insert(0, text);
+            rest = std::string();
             text = std::string();
             whole.widenedBreaks.clear();
+            const std::string all = ReadFileRange(file.fd, start, file.end, file.failure);
             TextDecoder decoder(encoding, true, file.markLength);
-            decoder.Feed(rest, text, &whole.widenedBreaks);
+            decoder.Feed(all, text, &whole.widenedBreaks);
             decoder.Finish(text, &whole.widenedBreaks);
             return false;
         }
-        CrLfWriter kept;
-        kept.Passed(text.size());
-        TextDecoder decoder(encoding, true, offset, kept);
+        TextDecoder decoder(encoding, true, at - file.begin, breaks);
         for (std::size_t from = 0; from < rest.size() && !decoder.Ended(); from += FileBlockBytes) {
-            const std::string_view block = std::string_view(rest).substr(from, FileBlockBytes);
-            // A decoder that appended past the room would move the text under the pieces.
-            if (steady && text.capacity() - text.size() < 3 * block.size() + 16) {
-                workers.Wait();
-                steady = false;
-            }
-            decoder.Feed(block, text, &whole.widenedBreaks);
+            const std::string_view some = std::string_view(rest).substr(from, FileBlockBytes);
+            keepRoomFor(some.size());
+            decoder.Feed(some, text, &whole.widenedBreaks);
             if (steady) handOn(false);
         }
         decoder.Finish(text, &whole.widenedBreaks);
