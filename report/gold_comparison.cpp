@@ -440,6 +440,12 @@ GoldComparison GoldComparer::Finish(std::string_view text, std::string_view gold
         }
         lineStart = at;
     };
+    {
+        std::size_t breaks = 1;
+        for (const GoldChunk& chunk : chunks) breaks += chunk.breaks.size();
+        goldEnds.reserve(breaks);
+        blankAfter.reserve(breaks);
+    }
     std::int64_t goldKept = 0;
     for (const GoldChunk& chunk : chunks) {
         for (const std::int64_t at : chunk.breaks) lineEnds(goldKept + at);
@@ -479,6 +485,13 @@ GoldComparison GoldComparer::Finish(std::string_view text, std::string_view gold
 
     // The parse's ends, the end of the text ending the last sentence and paragraph.
     std::vector<ParseEnd> found;
+    {
+        // A book's ends: grown by doubling, their fresh pages took longer than the rest.
+        std::size_t ends = 1;
+        for (const TextPieceResult& piece : pieces) ends += piece.ends.size();
+        found.reserve(ends);
+        PreferHugePages(found.data(), ends * sizeof(ParseEnd));
+    }
     auto shifted = [&](ParseEnd end, std::size_t k) {
         end.wordEnd += pieceStarts[k];
         end.place += pieceStarts[k];
