@@ -287,7 +287,7 @@ std::string ComparisonOutput(const WholeText& text, std::string_view gold,
 std::string ComparisonOutput(const ComparedInput& text, const ComparedInput& gold,
                              const AbbreviationList& abbreviations) {
     // Both read side by side, each worked on piece by piece while the rest is read.
-    GoldComparer comparer(abbreviations, {});
+    GoldComparer comparer(abbreviations, {0, {}, 0});  // Finish on the cores too
     WholeText goldWhole;
     GoldCuts goldCuts(PieceBytesFor(gold.bytes, 0));
     std::future<bool> goldRead = std::async(std::launch::async, [&] {

@@ -156,22 +156,43 @@ TextPieceResult scanTextPiece(std::string_view text, TextStretch stretch,
     return result;
 }
 
-/// A chunk of the gold: its characters without white space, and where its line breaks fall
-/// among them.
+/// The bytes of gold[from, to) that are not white space, handed to take a slice at a time
+/// through a small buffer of this thread's: the gold's are compared with the text's kept ones,
+/// never held themselves. A slice ends only where a character begins, so no white space of
+/// several bytes is parted.
+template <typename Take>
+void keptSlices(std::string_view gold, std::size_t from, std::size_t to, Take&& take) {
+    constexpr std::size_t slice = std::size_t{64} << 10;
+    thread_local std::array<char, slice + 4> window;
+    std::size_t unused = 0;
+    while (from < to) {
+        std::size_t end = std::min(to, from + slice);
+        while (end < to && (static_cast<unsigned char>(gold[end]) & 0xC0) == 0x80) ++end;
+        char* const out = compact(gold, from, end, window.data(), unused);
+        if (!take(std::string_view(window.data(), static_cast<std::size_t>(out - window.data())))) return;
+        from = end;
+    }
+}
+
+/// A chunk of the gold: how many of its characters are not white space, and where its line
+/// breaks fall among them.
 struct GoldChunk {
     TextStretch stretch;
-    KeptBytes kept;
+    std::int64_t kept = 0;
     std::vector<std::int64_t> breaks;
 };
 
 GoldChunk scanGoldChunk(std::string_view gold, TextStretch stretch) {
     GoldChunk chunk;
     chunk.stretch = stretch;
-    char* const begin = chunk.kept.Room(static_cast<std::size_t>(stretch.to - stretch.from));
-    char* out = begin;
+    auto keep = [&](std::size_t from, std::size_t to) {
+        keptSlices(gold, from, to, [&](std::string_view kept) {
+            chunk.kept += static_cast<std::int64_t>(kept.size());
+            return true;
+        });
+    };
     std::size_t at = static_cast<std::size_t>(stretch.from);
     const auto to = static_cast<std::size_t>(stretch.to);
-    std::size_t unused = 0;
     while (at < to) {
         // A line at a time: memchr finds its end at memory speed.
         const void* lf = std::memchr(gold.data() + at, '\n', to - at);
@@ -181,17 +202,16 @@ GoldChunk scanGoldChunk(std::string_view gold, TextStretch stretch) {
         while (cr != nullptr) {
             const auto crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - gold.data());
             if (crAt + 1 < to && gold[crAt + 1] == '\n' && crAt + 1 == lineEnd) break;
-            out = compact(gold, at, crAt, out, unused);
-            chunk.breaks.push_back(out - begin);
+            keep(at, crAt);
+            chunk.breaks.push_back(chunk.kept);
             at = crAt + 1;
             cr = std::memchr(gold.data() + at, '\r', lineEnd - at);
         }
-        out = compact(gold, at, lineEnd, out, unused);
+        keep(at, lineEnd);
         if (lineEnd == to) break;
-        chunk.breaks.push_back(out - begin);
+        chunk.breaks.push_back(chunk.kept);
         at = lineEnd + 1;
     }
-    chunk.kept.Keep(static_cast<std::size_t>(out - begin));
     return chunk;
 }
 
@@ -449,38 +469,63 @@ GoldComparison GoldComparer::Finish(std::string_view text, std::string_view gold
     std::int64_t goldKept = 0;
     for (const GoldChunk& chunk : chunks) {
         for (const std::int64_t at : chunk.breaks) lineEnds(goldKept + at);
-        goldKept += static_cast<std::int64_t>(chunk.kept.size());
+        goldKept += chunk.kept;
     }
     lineEnds(goldKept);
 
-    // The same characters on both sides, piece by piece against chunk by chunk.
+    // The same characters on both sides: each chunk of the gold against the text's pieces at
+    // its places, the chunks side by side; the first place where they differ is the one told.
     std::vector<std::int64_t> pieceStarts;
+    pieceStarts.reserve(pieces.size() + 1);
+    std::int64_t textKept = 0;
+    for (const TextPieceResult& piece : pieces) {
+        pieceStarts.push_back(textKept);
+        textKept += static_cast<std::int64_t>(piece.kept.size());
+    }
     {
-        std::int64_t place = 0;
-        std::size_t chunk = 0;
-        std::size_t inChunk = 0;  // bytes of the chunk already compared
-        for (const TextPieceResult& piece : pieces) {
-            pieceStarts.push_back(place);
-            std::string_view rest = piece.kept.view();
-            while (!rest.empty()) {
-                while (chunk < chunks.size() && inChunk == chunks[chunk].kept.size()) {
-                    ++chunk;
-                    inChunk = 0;
-                }
-                const std::string_view against =
-                    chunk < chunks.size() ? chunks[chunk].kept.view().substr(inChunk)
-                                          : std::string_view();
-                const std::size_t length = std::min(rest.size(), against.size());
-                const std::int64_t same = firstDifference(rest.substr(0, length), against.substr(0, length));
-                if (same < static_cast<std::int64_t>(length) || length == 0) {
-                    throw GoldMismatch(locate(text, place + same), locate(gold, place + same));
-                }
-                place += static_cast<std::int64_t>(length);
-                inChunk += length;
-                rest.remove_prefix(length);
-            }
+        constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
+        std::vector<std::int64_t> chunkStarts;
+        chunkStarts.reserve(chunks.size());
+        std::int64_t start = 0;
+        for (const GoldChunk& chunk : chunks) {
+            chunkStarts.push_back(start);
+            start += chunk.kept;
         }
-        if (place != goldKept) throw GoldMismatch(locate(text, place), locate(gold, place));
+        std::vector<std::int64_t> differsAt(chunks.size(), none);
+        RunInParallel(chunks.size(), options.threads, [&](std::size_t j) {
+            std::int64_t place = chunkStarts[j];
+            // The last piece that starts at or before place (pieces may be empty).
+            std::size_t k = static_cast<std::size_t>(
+                std::upper_bound(pieceStarts.begin(), pieceStarts.end(), place) - pieceStarts.begin());
+            k = k > 0 ? k - 1 : 0;
+            keptSlices(gold, static_cast<std::size_t>(chunks[j].stretch.from),
+                       static_cast<std::size_t>(chunks[j].stretch.to), [&](std::string_view slice) {
+                while (!slice.empty()) {
+                    while (k < pieces.size() &&
+                           place >= pieceStarts[k] + static_cast<std::int64_t>(pieces[k].kept.size())) {
+                        ++k;
+                    }
+                    if (k == pieces.size()) {  // the text ends first
+                        differsAt[j] = place;
+                        return false;
+                    }
+                    const std::string_view against = pieces[k].kept.view().substr(
+                        static_cast<std::size_t>(place - pieceStarts[k]));
+                    const std::size_t length = std::min(slice.size(), against.size());
+                    const std::int64_t same = firstDifference(slice.substr(0, length), against.substr(0, length));
+                    if (same < static_cast<std::int64_t>(length)) {
+                        differsAt[j] = place + same;
+                        return false;
+                    }
+                    place += static_cast<std::int64_t>(length);
+                    slice.remove_prefix(length);
+                }
+                return true;
+            });
+        });
+        std::int64_t first = differsAt.empty() ? none : *std::min_element(differsAt.begin(), differsAt.end());
+        if (textKept != goldKept) first = std::min(first, std::min(textKept, goldKept));
+        if (first != none) throw GoldMismatch(locate(text, first), locate(gold, first));
     }
 
     // The parse's ends, the end of the text ending the last sentence and paragraph.

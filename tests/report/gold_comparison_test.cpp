@@ -142,6 +142,38 @@ TEST_P(GoldMismatches, NameTheFirstPlaceTheyDiffer) {
 INSTANTIATE_TEST_SUITE_P(GoldComparison, GoldMismatches, ::testing::ValuesIn(kMismatchCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The gold's characters are compared a slice at a time, chunk by chunk against the text's
+// pieces side by side: cut anywhere, the first place they differ is the same, and a white
+// space of several bytes where a slice ends is still white space.
+TEST(GoldComparison, MismatchesInPiecesAndSlicesNameTheSamePlaces) {
+    for (const MismatchCase& c : kMismatchCases) {
+        for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{3}}) {
+            SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(pieceBytes));
+            try {
+                CompareWithGold(c.text, c.gold, BuiltInAbbreviations(), {4, {}, pieceBytes});
+                ADD_FAILURE() << "accepted";
+            } catch (const GoldMismatch& mismatch) {
+                EXPECT_EQ(mismatch.text().byteOffset, c.textPlace.byteOffset);
+                EXPECT_EQ(mismatch.gold().byteOffset, c.goldPlace.byteOffset);
+            }
+        }
+    }
+    // U+3000 and U+00A0 over the end of the first 64 KiB slice of the gold.
+    for (const std::string_view space : {"\u3000", "\u00a0"}) {
+        const std::string words(65535, 'x');
+        const std::string text = words + " " + std::string(space) + "y.";
+        const std::string gold = words + std::string(space) + "y.\n";
+        EXPECT_EQ(CompareWithGold(text, gold, BuiltInAbbreviations()).sentences.agreed, 1);
+        const std::string other = words + std::string(space) + "z.\n";
+        try {
+            CompareWithGold(text, other, BuiltInAbbreviations(), {4, {}, 1000});
+            ADD_FAILURE() << "accepted";
+        } catch (const GoldMismatch& mismatch) {
+            EXPECT_EQ(mismatch.gold().byteOffset, static_cast<std::int64_t>(words.size() + space.size()));
+        }
+    }
+}
+
 TEST(GoldComparison, MismatchNamesBothSides) {
     try {
         CompareWithGold("One. Two.", "One.\nTwo!\n", BuiltInAbbreviations());
