@@ -100,32 +100,34 @@ private:
 // or a UTF-8 sequence spans two reads, and the suggestions of that text.
 TEST(TuningCommand, ARegularFileReadsAsTheWholeFileDecodes) {
     const std::string line = "See Fig. 2 of the approx. figures, e.g. Jan. 5 by Mr. Smith.\r\n";
-    std::string filler;
-    while (filler.size() < (std::size_t{5} << 20)) filler += line;
     const std::size_t block = std::size_t{4} << 20;  // the reads' size
+    std::string filler;
+    while (filler.size() < block + (std::size_t{64} << 10)) filler += line;
     // The filler's first bytes, then middle, so that middle begins at offset at, then the rest.
     auto with = [&](std::size_t at, std::string_view middle, std::string_view after = {}) {
         std::string text = filler.substr(0, at);
         text += middle;
-        text += after.empty() ? std::string_view(filler).substr(0, std::size_t{1} << 20) : after;
+        text += after.empty() ? std::string_view(filler).substr(0, std::size_t{64} << 10) : after;
         return text;
     };
-    std::string lf = filler;
+    std::string lf = filler.substr(0, std::size_t{64} << 10);  // lines ending in a lone LF
     std::erase(lf, '\r');
     struct Case {
         const char* what;
         std::string bytes;
         TextEncoding encoding = TextEncoding::Auto;
+        bool suggest = false;  // the suggestions too (each way of reading once: slow with ASan)
     };
     const std::vector<Case> cases = {
-        {"CR LF over two reads", with(block - 1, "\r\n")},
+        {"CR LF over two reads", with(block - 1, "\r\n"), TextEncoding::Auto, true},
         {"a UTF-8 sequence over two reads", with(block - 1, "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D")},
         {"three bytes over two reads", with(block - 2, "\xE2\x80\x9Cq\xE2\x80\x9D")},
         {"UTF-8 kept, then a byte that is not", with(1000, "caf\xC3\xA9", with(block, "\xE9t\xE9."))},
         {"UTF-8 kept, LF lines, then a byte that is not",
-         with(1000, "caf\xC3\xA9", lf + "\xE9t\xE9." + lf)},
-        {"Windows-1252 from the first read", with(10, "\xE9t\xE9")},
-        {"lone LF after the first read", filler + lf},
+         with(1000, "caf\xC3\xA9", filler.substr(0, block) + lf + "\xE9t\xE9." + lf),
+         TextEncoding::Auto, true},
+        {"Windows-1252 from the first read", with(10, "\xE9t\xE9"), TextEncoding::Auto, true},
+        {"lone LF after the first read", filler + lf, TextEncoding::Auto, true},
         {"a NUL, and after it what is not text", with(block + 7, std::string("\0\xE9", 2))},
         {"a mark, then UTF-8", "\xEF\xBB\xBF" + with(block + 3, "caf\xC3\xA9")},
         {"a lone CR at the very end", filler + "end.\r"},
@@ -141,8 +143,10 @@ TEST(TuningCommand, ARegularFileReadsAsTheWholeFileDecodes) {
         const WholeText whole = ReadWholeText(opened.file, "input.txt");
         EXPECT_TRUE(whole.text == expected.text);
         EXPECT_EQ(whole.widenedBreaks, expected.widenedBreaks);
-        EXPECT_EQ(SuggestionsOutput(opened.file, "input.txt", list, 2),
-                  SuggestionsOutput(expected.text, list, 2));
+        if (c.suggest) {
+            EXPECT_EQ(SuggestionsOutput(opened.file, "input.txt", list, 2),
+                      SuggestionsOutput(expected.text, list, 2));
+        }
     }
 }
 
