@@ -102,9 +102,10 @@ std::size_t judgedLength(std::string_view block) {
 /// LF). Most files need no change: their bytes are read straight onto the end of the text, a
 /// block at a time, kept there as the text (no copy of a book, no second buffer to fault in)
 /// and handed on in pieces as they come. From the first block that needs a change (a lone line
-/// break, a NUL, a byte that is not UTF-8, one that is not ASCII in Windows-1252) the rest is
-/// read whole, its encoding settled with the bytes kept before it, and decoded onto the text.
-/// Returns false, the work done so far void, when bytes kept as UTF-8 turn out to be
+/// break, a NUL, a byte that is not UTF-8, one that is not ASCII in Windows-1252), ASCII goes
+/// on a block at a time with its line breaks widened; from the first other byte or a NUL the
+/// rest is read whole, its encoding settled with the bytes kept before it, and decoded onto
+/// the text. Returns false, the work done so far void, when bytes kept as UTF-8 turn out to be
 /// Windows-1252 (a later byte is not UTF-8) or there was no room to reserve.
 bool readFileWhileWorking(const FileToRead& file, const NextPart& cuts, const PartWork& work,
                           WholeText& whole) {
@@ -155,7 +156,7 @@ bool readFileWhileWorking(const FileToRead& file, const NextPart& cuts, const Pa
             steady = false;
         }
     };
-    // From there, ASCII goes on a block at a time, its lone line breaks widened.
+    // From there, ASCII a block at a time.
     CrLfWriter breaks;
     breaks.Passed(text.size());
     std::string block;
@@ -176,7 +177,7 @@ bool readFileWhileWorking(const FileToRead& file, const NextPart& cuts, const Pa
     if (at == file.end) {
         breaks.Finish(text, &whole.widenedBreaks);
     } else {
-        // From the first other byte or a NUL, the rest is read whole to settle the encoding.
+        // The rest read whole, to settle the encoding.
         std::string rest = ReadFileRange(file.fd, at, file.end, file.failure);
         TextEncoding encoding = asked;
         if (asked == TextEncoding::Auto) {
