@@ -65,9 +65,9 @@
 #include "cli/parallel_report.h"
 #include "cli/stream_report_pane.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/record_scanner.h"
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
-#include "report/record_scanner.h"
 #include "report/rendering.h"
 
 extern char** environ;

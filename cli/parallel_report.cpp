@@ -21,11 +21,11 @@
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/file_pieces.h"
+#include "parsing/piece_cuts.h"
+#include "parsing/record_scanner.h"
 #include "parsing/text_stream.h"
-#include "report/piece_cuts.h"
-#include "report/record_scanner.h"
+#include "parsing/worker_pool.h"
 #include "report/report_text.h"
-#include "report/text_pieces.h"
 
 namespace clausemill {
 

@@ -6,11 +6,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "parsing/piece_cuts.h"
 #include "parsing/text_stream.h"
+#include "parsing/worker_pool.h"
 #include "report/abbreviation_suggestions.h"
 #include "report/display_rule.h"
 #include "report/gold_comparison.h"
-#include "report/text_pieces.h"
 
 namespace clausemill {
 

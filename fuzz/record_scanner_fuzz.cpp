@@ -8,7 +8,8 @@
 
 #include "fuzz_check.h"
 #include "parsing/abbreviation_list.h"
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
+#include "testing/record_scanner_controls.h"
 
 namespace clausemill::fuzz {
 namespace {
@@ -36,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AbbreviationList list;
     const std::string_view text = splitListAndText(bytesOf(data + 2, size - 2), list);
 
-    RecordScanner reference(text, list, {}, ScanPath::WordByWord);
+    RecordScanner reference = RecordScannerControls::WordByWord(text, list);
     const std::vector<WordRecord> expected = allRecords(reference, 64);
     for (const std::size_t bytes : {block, std::size_t{64} * 1024}) {
         RecordScanner bulk(text, list);
-        bulk.SetBlockBytes(bytes);
+        RecordScannerControls::SetBlockBytes(bulk, bytes);
         check(allRecords(bulk, batch) == expected, "the bulk scan differs from the word-by-word calls");
         check(bulk.Numbers() == reference.Numbers(), "the numbers after the scan differ");
     }

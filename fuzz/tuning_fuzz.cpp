@@ -11,9 +11,9 @@
 
 #include "fuzz_check.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/record_scanner.h"
 #include "report/abbreviation_suggestions.h"
 #include "report/gold_comparison.h"
-#include "report/record_scanner.h"
 
 namespace clausemill::fuzz {
 namespace {

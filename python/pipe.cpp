@@ -23,7 +23,7 @@
 #include "python/signal_watch.h"
 #include "python/text_argument.h"
 #include "python/text_work.h"
-#include "report/text_pieces.h"
+#include "parsing/worker_pool.h"
 
 namespace clausemill::python {
 

@@ -15,9 +15,10 @@
 #include "parsing/word_scanner.h"
 #include "report/decimal_text.h"
 #include "report/output_text.h"
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 #include "report/text_context.h"
-#include "report/text_pieces.h"
+#include "parsing/piece_cuts.h"
+#include "parsing/worker_pool.h"
 
 namespace clausemill {
 

@@ -10,10 +10,11 @@
 #include <utility>
 
 #include "parsing/abbreviation_list.h"
+#include "parsing/piece_cuts.h"
+#include "parsing/record_scanner.h"
+#include "parsing/worker_pool.h"
 #include "report/decimal_text.h"
-#include "report/record_scanner.h"
 #include "report/text_context.h"
-#include "report/text_pieces.h"
 
 namespace clausemill {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/text_pieces.h"
+#include "parsing/piece_cuts.h"
 
 namespace clausemill {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 #include "report/rendering.h"
 
 namespace clausemill {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parsing/word_record.h"
 #include "report/output_formats.h"
-#include "report/word_record.h"
 
 namespace clausemill {
 

@@ -221,8 +221,7 @@ TEST(StreamedRendering, IsTheRenderingOfOneRun) {
             EXPECT_TRUE(fromMemory == expected) << "memory, threads " << threads << ": " << input;
             EXPECT_EQ(summaryOf(memorySummary), summaryOf(oneSummary));
 
-            auto stream = TextStream::FromBytes(input);
-            stream->SetBlockBytes(1 + random() % 50);
+            auto stream = TextStream::FromBytes(input, {.blockBytes = 1 + random() % 50});
             std::string fromStream;
             const ParseSummary streamSummary = WriteStreamedRendering(
                 *stream, list, *report, [&](std::string_view piece) { fromStream += piece; },

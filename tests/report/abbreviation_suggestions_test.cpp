@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
+#include "parsing/record_scanner.h"
 #include "parsing/text_file.h"
-#include "report/record_scanner.h"
 
 namespace clausemill {
 namespace {

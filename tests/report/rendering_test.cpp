@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 #include "report/sample_text.h"
 
 namespace clausemill {

@@ -1,4 +1,4 @@
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
-#include "report/parse_run.h"
-#include "report/memory_report_pane.h"
-#include "report/sample_text.h"
+#include "testing/record_scanner_controls.h"
 
 namespace clausemill {
 namespace {
@@ -150,13 +148,13 @@ TEST(RecordScanner, BulkPathAgreesWithWordByWordCalls) {
         for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
         const AbbreviationList& list = lists[random() % lists.size()];
 
-        RecordScanner reference(text, list, {}, ScanPath::WordByWord);
+        RecordScanner reference = RecordScannerControls::WordByWord(text, list);
         const std::vector<WordRecord> expected = allRecords(reference, 64);
         for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{16},
                                         std::size_t{63}, std::size_t{64}, std::size_t{65},
                                         std::size_t{200}, std::size_t{1} << 16}) {
             RecordScanner bulk(text, list);
-            bulk.SetBlockBytes(block);
+            RecordScannerControls::SetBlockBytes(bulk, block);
             EXPECT_EQ(allRecords(bulk, 1 + random() % 50), expected)
                 << "block " << block << " text '" << text << "'";
             EXPECT_EQ(bulk.Numbers(), reference.Numbers());
@@ -175,23 +173,11 @@ TEST(RecordScanner, BulkPathClassifiesEveryByteAsTheTables) {
                 text += static_cast<char>(b);
                 text += "x.";
             }
-            RecordScanner reference(text, list, {}, ScanPath::WordByWord);
+            RecordScanner reference = RecordScannerControls::WordByWord(text, list);
             RecordScanner bulk(text, list);
             EXPECT_EQ(allRecords(bulk, 100), allRecords(reference, 100)) << "byte " << b;
         }
     }
-}
-
-TEST(RunParse, TellsWhatEachLineIs) {
-    MemoryReportPane pane;
-    std::vector<SourceSpan> sources;
-    std::vector<ReportLineKind> kinds;
-    RunParse("Hi. You.\r\n\r\nMe", BuiltInAbbreviations(), pane, sources, kinds);
-    using K = ReportLineKind;
-    EXPECT_EQ(kinds, (std::vector<K>{K::Paragraph, K::Sentence, K::Word, K::Sentence, K::Word,
-                                     K::Paragraph, K::Sentence, K::Word}));
-    EXPECT_EQ(kinds.size(), sources.size());
-    EXPECT_EQ(static_cast<std::int64_t>(kinds.size()) + 1, pane.LineCount());
 }
 
 }  // namespace

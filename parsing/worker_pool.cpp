@@ -1,4 +1,4 @@
-#include "report/text_pieces.h"
+#include "parsing/worker_pool.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -13,36 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "parsing/abbreviation_list.h"
-
 namespace clausemill {
-
-TextCuts::TextCuts(const AbbreviationList& abbreviations, std::size_t pieceBytes)
-    : cuts_(abbreviations, PieceCuts::Periods::InEveryEntry),
-      pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {}
-
-std::optional<TextStretch> TextCuts::Next(std::string_view text, bool ended) {
-    if (done_) return std::nullopt;
-    std::size_t searched = 0;
-    if (const std::size_t at = cuts_.Find(text, from_ + pieceBytes_, searched);
-        at != std::string_view::npos) {
-        const TextStretch piece{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(at)};
-        from_ = at;
-        return piece;
-    }
-    if (!ended) return std::nullopt;
-    done_ = true;
-    return TextStretch{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(text.size())};
-}
-
-std::vector<TextStretch> CutIntoPieces(std::string_view text,
-                                       const AbbreviationList& abbreviations,
-                                       std::size_t pieceBytes) {
-    TextCuts cuts(abbreviations, pieceBytes);
-    std::vector<TextStretch> pieces;
-    while (const std::optional<TextStretch> piece = cuts.Next(text, true)) pieces.push_back(*piece);
-    return pieces;
-}
 
 PieceWorkers::PieceWorkers(unsigned threads) {
     if (threads == 0) threads = DefaultThreads();
@@ -135,11 +106,6 @@ unsigned UsableCores() {
 }
 
 unsigned DefaultThreads() { return std::clamp(UsableCores(), 1u, 8u); }
-
-std::size_t PieceBytesFor(std::size_t textBytes, unsigned threads) {
-    if (threads == 0) threads = DefaultThreads();
-    return std::max<std::size_t>(textBytes / (4 * std::size_t{threads}) + 1, std::size_t{1} << 20);
-}
 
 void RunInParallel(std::size_t count, unsigned threads,
                    const std::function<void(std::size_t)>& work) {
