@@ -63,12 +63,13 @@
 
 #include "bench/corpus.h"
 #include "cli/parallel_report.h"
-#include "cli/stream_report_pane.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/record_scanner.h"
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
 #include "report/rendering.h"
+#include "testing/report_helpers.h"
+#include "testing/stream_report_pane.h"
 
 extern char** environ;
 

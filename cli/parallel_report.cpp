@@ -25,7 +25,6 @@
 #include "parsing/record_scanner.h"
 #include "parsing/text_stream.h"
 #include "parsing/worker_pool.h"
-#include "report/report_text.h"
 
 namespace clausemill {
 
@@ -948,12 +947,6 @@ FileRendering WriteFileRendering(const FileToRead& file, const AbbreviationList&
     }
     FilePipeline pipeline(file, abbreviations, rendering, sink, options, threads);
     return pipeline.run();
-}
-
-void WriteParallelReport(std::string_view text, const AbbreviationList& abbreviations,
-                         bool color, const OutputSink& sink, ParallelReportOptions options) {
-    const std::unique_ptr<Rendering> report = MakeReportTextRendering(color);
-    WriteParallelRendering(text, abbreviations, *report, {}, sink, options);
 }
 
 }  // namespace clausemill

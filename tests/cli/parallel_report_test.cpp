@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/stream_report_pane.h"
+#include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "parsing/text_stream.h"
-#include "report/report_text.h"
-#include "parsing/abbreviation_list.h"
 #include "report/parse_run.h"
+#include "report/report_text.h"
 #include "report/sample_text.h"
+#include "testing/report_helpers.h"
+#include "testing/stream_report_pane.h"
 
 namespace clausemill {
 namespace {
