@@ -28,9 +28,11 @@
 //        cli_bench --writers [--mib N] [--reps N]
 //                                         each writer alone on this thread, on records scanned
 //                                         beforehand (default 20 MiB), in ns a word
-//        cli_bench --tuning [--reps N]    --suggest-abbreviations and --compare (against the
+//        cli_bench --tuning [--reps N] [--program PATH]
+//                                         --suggest-abbreviations and --compare (against the
 //                                         corpus's own sentences, one a line) side by side with
-//                                         --format=stats, each with its ratio and verdict
+//                                         --format=stats, each with its ratio and verdict; and
+//                                         both on a text without a cut of 64 and 256 MiB
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -601,8 +603,8 @@ void printPieces(const std::filesystem::path& file) {
 
 /// The analyses that tune the list against the statistics, which parse the same text and write
 /// next to nothing: each within 3x of it, measured in turns in this run.
-void printTuning(const std::filesystem::path& file, int reps, const std::filesystem::path& dir) {
-    const std::string program = CLAUSEMILL_REPORT_EXE;
+void printTuning(const std::filesystem::path& file, int reps, const std::filesystem::path& dir,
+                 const std::string& program) {
     // A gold of the corpus: its own sentences, one a line, as the sentences format writes them.
     const std::filesystem::path gold = dir / "corpus.gold";
     {
@@ -652,6 +654,35 @@ void printTuning(const std::filesystem::path& file, int reps, const std::filesys
                     median(run.seconds), run.peakMib, ratio, yardstick ? "" : "<= 3x",
                     yardstick ? "" : verdict(ratio <= 3));
     }
+
+    // A text with no cut at all, one word of 64 and of 256 MiB: the time should grow as the
+    // size (4x), as it does once a search for the next cut goes on where the last one stopped;
+    // begun again after every read, it grew as the square (1 GiB took 55 s).
+    const std::filesystem::path small = dir / "uncut_64MiB.txt";
+    const std::filesystem::path large = dir / "uncut_256MiB.txt";
+    std::ofstream(small, std::ios::binary) << std::string(std::size_t{64} << 20, 'a');
+    std::ofstream(large, std::ios::binary) << std::string(std::size_t{256} << 20, 'a');
+    std::printf("\n| a text without a cut (%d reps) | 64 MiB, median s | 256 MiB, median s | "
+                "ratio | goal | verdict |\n|---|---:|---:|---:|---:|---|\n",
+                reps);
+    for (const char* action : {"--suggest-abbreviations", "--compare"}) {
+        auto argv = [&](const std::filesystem::path& text) {
+            std::vector<std::string> args = {program, "--builtin-abbreviations", action};
+            if (std::string_view(action) == "--compare") args.push_back(text.string());
+            args.push_back(text.string());
+            return args;
+        };
+        std::vector<double> smaller, larger;
+        for (int k = 0; k < reps; ++k) {
+            smaller.push_back(runChild(argv(small)).seconds);
+            larger.push_back(runChild(argv(large)).seconds);
+        }
+        const double ratio = median(larger) / median(smaller);
+        std::printf("| %s | %.3f | %.3f | %.2fx | <= 6x | %s |\n", action, median(smaller),
+                    median(larger), ratio, verdict(ratio <= 6));
+    }
+    std::filesystem::remove(small);
+    std::filesystem::remove(large);
 }
 
 }  // namespace
@@ -681,7 +712,7 @@ int main(int argc, char** argv) {
         else if (arg == "--tuning") tuning = true;
         else {
             std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets | "
-                                 "--reading | --tuning | --writers | --one-processor "
+                                 "--reading | --writers | (--one-processor | --tuning) "
                                  "[--program PATH]]\n");
             return 2;
         }
@@ -699,7 +730,7 @@ int main(int argc, char** argv) {
         else if (targets) printTargets(file, reps, dir);
         else if (reading) printReading(file, reps, dir);
         else if (oneProcessor) printOneProcessorTargets(file, reps, program);
-        else if (tuning) printTuning(file, reps, dir);
+        else if (tuning) printTuning(file, reps, dir, program);
         else printTable(file, reps);
         std::filesystem::remove_all(dir);
     } catch (const std::exception& error) {

@@ -1,11 +1,8 @@
 #include "cli/parallel_report.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -15,8 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
@@ -235,103 +230,6 @@ private:
     bool done_ = false;
 };
 
-/// Threads that take tasks from a queue; no task waits for another. Threads that the system
-/// will not start (a process limit, an address-space limit) are done without: the pool runs on
-/// those that did start, and with none runs each task on the thread that gives it.
-class WorkerPool {
-public:
-    explicit WorkerPool(unsigned threads) {
-        workers_.reserve(threads);
-        for (unsigned k = 0; k < threads && start(); ++k) {
-        }
-    }
-    ~WorkerPool() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
-    }
-    WorkerPool(const WorkerPool&) = delete;
-    WorkerPool& operator=(const WorkerPool&) = delete;
-
-    /// The threads that run tasks; 0: tasks run as they are given.
-    std::size_t Threads() const { return workers_.size(); }
-
-    /// Where a task goes in the queue: after those waiting, or before them.
-    enum Place { Behind, Ahead };
-
-    /// Runs task on a worker, or here when there is none.
-    void submit(std::function<void()> task, Place place = Behind) {
-        if (workers_.empty()) {
-            task();
-            return;
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            if (place == Ahead) {
-                tasks_.push_front(std::move(task));
-            } else {
-                tasks_.push_back(std::move(task));
-            }
-        }
-        wake_.notify_one();
-    }
-
-    /// submit for a task with a result.
-    template <typename Task>
-    auto submitForResult(Task task) {
-        using Result = decltype(task());
-        auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
-        std::future<Result> result = packaged->get_future();
-        submit([packaged] { (*packaged)(); });
-        return result;
-    }
-
-private:
-    // The workers' stacks: the scan and the renderings need little, and a thread's default
-    // (the process's stack limit, often 8 MiB) times the cores was most of the address space.
-    static constexpr std::size_t kStackBytes = std::size_t{2} << 20;
-
-    bool start() {
-        pthread_attr_t attributes;
-        if (::pthread_attr_init(&attributes) != 0) return false;
-        ::pthread_attr_setstacksize(&attributes, kStackBytes);
-        pthread_t thread;
-        const int error = ::pthread_create(&thread, &attributes, &WorkerPool::run, this);
-        ::pthread_attr_destroy(&attributes);
-        if (error != 0) return false;
-        workers_.push_back(thread);  // room reserved: cannot throw
-        return true;
-    }
-
-    static void* run(void* pool) {
-        static_cast<WorkerPool*>(pool)->work();
-        return nullptr;
-    }
-
-    void work() {
-        while (true) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-                if (tasks_.empty()) return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
-    std::vector<pthread_t> workers_;
-};
-
 /// The threads a run takes when the caller leaves it open: the usable cores, at most 16.
 unsigned defaultThreads() { return std::clamp(UsableCores(), 1u, 16u); }
 
@@ -439,7 +337,7 @@ public:
             const std::lock_guard lock(mutex_);
             slots_.push_back(slot);
         }
-        workers_.submit([flow = shared_from_this(), slot, prepare = std::move(prepare)] {
+        workers_.Submit([flow = shared_from_this(), slot, prepare = std::move(prepare)] {
             flow->scan(*slot, prepare);
         });
         return done;
@@ -471,9 +369,9 @@ private:
             ready = link();
         }
         for (auto& piece : ready) {
-            workers_.submit([flow = shared_from_this(), next = std::move(piece.first),
+            workers_.Submit([flow = shared_from_this(), next = std::move(piece.first),
                              start = piece.second] { flow->render(*next, start); },
-                            WorkerPool::Ahead);
+                            WorkerPool::Place::Ahead);
         }
     }
 
@@ -841,7 +739,7 @@ private:
             }
         } settleAll{verdicts};
         for (std::size_t k = next_; k < pieces_.Count(); ++k) {
-            verdicts.emplace_back(workers_.submitForResult([this, k, &stopAt] {
+            verdicts.emplace_back(workers_.SubmitForResult([this, k, &stopAt] {
                 PieceNotes notes;
                 if (k > stopAt.load()) return notes;
                 const std::shared_ptr<std::string> bytes = bytes_.take();

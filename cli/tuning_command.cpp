@@ -51,7 +51,7 @@ bool readWhileWorking(TextStream& stream, std::size_t expectedBytes, const NextP
             steady = false;
         }
     }
-    PieceWorkers workers(0);
+    WorkerPool workers(DefaultThreads());
     // Each piece sees the text as far as it is read when the piece is handed on: the bytes
     // appended after it are never read by it, and the buffer never moves.
     auto handOn = [&](bool ended) {
@@ -119,7 +119,9 @@ std::string ComparisonOutput(const ComparedInput& text, const ComparedInput& gol
     GoldComparer comparer(abbreviations, {});
     WholeText goldWhole;
     GoldCuts goldCuts(PieceBytesFor(gold.bytes, 0));
-    std::future<bool> goldRead = std::async(std::launch::async, [&] {
+    // On a thread of its own where the system starts one; else read first, here.
+    WorkerPool goldReader(1);
+    std::future<bool> goldRead = goldReader.SubmitForResult([&] {
         return readWhileWorking(
             gold.stream, gold.bytes,
             [&goldCuts](std::string_view read, bool ended) { return goldCuts.Next(read, ended); },

@@ -6,79 +6,133 @@
 #endif
 
 #include <algorithm>
-#include <system_error>
 #include <atomic>
-#include <exception>
-#include <mutex>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
 namespace clausemill {
 
-PieceWorkers::PieceWorkers(unsigned threads) {
-    if (threads == 0) threads = DefaultThreads();
+namespace {
+
+// Each thread's stack: the deepest a task goes is the sort of a list (its recursion bounded by
+// the logarithm of the list's size) and a rendering's few frames.
+constexpr std::size_t kStackBytes = std::size_t{2} << 20;
+
+}  // namespace
+
+WorkerPool::WorkerPool(unsigned threads) {
     threads_.reserve(threads);
     for (unsigned k = 0; k < threads; ++k) {
-        // A thread the system will not start (a process or address-space limit) is done
-        // without; with none, the work runs as it is handed over.
-        try {
-            threads_.emplace_back([this] { run(); });
-        } catch (const std::system_error&) {
-            break;
-        }
+        pthread_attr_t attributes;
+        if (::pthread_attr_init(&attributes) != 0) break;
+        ::pthread_attr_setstacksize(&attributes, kStackBytes);
+        pthread_t thread;
+        const int error = ::pthread_create(&thread, &attributes, &WorkerPool::run, this);
+        ::pthread_attr_destroy(&attributes);
+        if (error != 0) break;  // the system starts no more: go on with those it did
+        threads_.push_back(thread);  // room reserved: cannot throw
     }
 }
 
-PieceWorkers::~PieceWorkers() {
+WorkerPool::~WorkerPool() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (const pthread_t thread : threads_) ::pthread_join(thread, nullptr);
 }
 
-void PieceWorkers::Submit(std::function<void()> work) {
+void WorkerPool::Submit(std::function<void()> task, Place place) {
     if (threads_.empty()) {
+        std::exception_ptr failure;
         try {
-            work();
+            task();
         } catch (...) {
-            if (!failure_) failure_ = std::current_exception();
+            failure = std::current_exception();
+        }
+        if (failure) {
+            const std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = failure;
         }
         return;
     }
     {
         const std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
+        ++unfinished_;
+        if (place == Place::Ahead) {
+            tasks_.push_front(std::move(task));
+        } else {
+            tasks_.push_back(std::move(task));
+        }
     }
     wake_.notify_one();
 }
 
-void PieceWorkers::Wait() {
+void WorkerPool::Wait() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+    idle_.wait(lock, [this] { return unfinished_ == 0; });
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-void PieceWorkers::run() {
+void* WorkerPool::run(void* pool) {
+    static_cast<WorkerPool*>(pool)->work();
+    return nullptr;
+}
+
+void WorkerPool::work() {
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        std::function<void()> work = std::move(queue_.front());
-        queue_.pop_front();
-        ++busy_;
+        wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;  // stopping, and nothing left to run
+        std::function<void()> task = std::move(tasks_.front());
+        tasks_.pop_front();
         lock.unlock();
+        std::exception_ptr failure;
         try {
-            work();
+            task();
         } catch (...) {
-            const std::lock_guard failed(mutex_);
-            if (!failure_) failure_ = std::current_exception();
+            failure = std::current_exception();
         }
+        task = nullptr;  // what it holds goes before the pool counts it done
         lock.lock();
-        --busy_;
-        if (queue_.empty() && busy_ == 0) idle_.notify_all();
+        if (failure && !failure_) failure_ = failure;
+        if (--unfinished_ == 0) idle_.notify_all();
     }
+}
+
+void RunInParallel(std::size_t count, unsigned threads,
+                   const std::function<void(std::size_t)>& work) {
+    if (threads == 0) threads = DefaultThreads();
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+    if (threads <= 1) {
+        for (std::size_t k = 0; k < count; ++k) work(k);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
+        try {
+            for (std::size_t k; (k = next.fetch_add(1)) < count;) work(k);
+        } catch (...) {
+            next = count;  // the others stop at their next index
+            throw;
+        }
+    };
+    WorkerPool helpers(threads - 1);
+    for (std::size_t t = 0; t < helpers.Threads(); ++t) helpers.Submit(take);
+    std::exception_ptr failure;
+    try {
+        take();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        helpers.Wait();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void PreferHugePages(const void* data, std::size_t bytes) {
@@ -106,41 +160,5 @@ unsigned UsableCores() {
 }
 
 unsigned DefaultThreads() { return std::clamp(UsableCores(), 1u, 8u); }
-
-void RunInParallel(std::size_t count, unsigned threads,
-                   const std::function<void(std::size_t)>& work) {
-    if (threads == 0) threads = DefaultThreads();
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-    if (threads <= 1) {
-        for (std::size_t k = 0; k < count; ++k) work(k);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    std::mutex failed;
-    std::exception_ptr failure;
-    auto take = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < count;) {
-            try {
-                work(k);
-            } catch (...) {
-                const std::lock_guard lock(failed);
-                if (!failure) failure = std::current_exception();
-                next = count;  // the others stop at their next index
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads);
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(take);
-        } catch (const std::system_error&) {
-            break;  // a thread the system will not start: the others take its share
-        }
-    }
-    take();
-    for (std::thread& helper : helpers) helper.join();
-    if (failure) std::rethrow_exception(failure);
-}
 
 }  // namespace clausemill
