@@ -5,6 +5,8 @@ import _thread
 import os
 import pathlib
 import pickle
+import resource
+import subprocess
 import sys
 import threading
 import time
@@ -171,6 +173,40 @@ class PipeErrors(unittest.TestCase):
         self.assertEqual(threads(), before + 4)
         del results
         self.assertEqual(threads(), before)
+
+
+# The columns of a long text as a hash, in a child that may start no thread (a process limit,
+# as an unprivileged user, since the limit does not hold for root).
+COLUMNS_SCRIPT = """
+import hashlib, clausemill
+clausemill._clausemill._set_walk_sizes(1 << 16, 1 << 16, 0)
+columns = clausemill.scan_columns("Mr. Smith left. He came back.\\r\\n\\r\\nAt 3 p.m. he did. " * 20000)
+digest = hashlib.sha256()
+for name in ("paragraph", "sentence", "start", "end", "eos", "eop", "word_end"):
+    digest.update(bytes(memoryview(columns[name])))
+print(digest.hexdigest())
+"""
+
+
+def without_threads():
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+    resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+
+
+class ProcessLimit(unittest.TestCase):
+    def test_columns_made_without_threads_are_the_same(self):
+        # was a fault: a thread the system would not start ended scan_columns with an error
+        def run(limit):
+            return subprocess.run([sys.executable, "-c", COLUMNS_SCRIPT], capture_output=True,
+                                  text=True, preexec_fn=limit, env=os.environ)
+        free = run(None)
+        self.assertEqual(free.returncode, 0, free.stderr)
+        limited = run(without_threads)
+        self.assertEqual(limited.returncode, 0, limited.stderr)
+        self.assertEqual(limited.stdout, free.stdout)
 
 
 if __name__ == "__main__":
