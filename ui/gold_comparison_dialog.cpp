@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "ui/count_text.h"
+
 namespace clausemill {
 
 namespace {
@@ -33,11 +35,10 @@ GoldComparisonDialog::GoldComparisonDialog(GoldComparison comparison, const QStr
     if (comparison_.comparesParagraphs) {
         lines << scoreLine(tr("Paragraph ends"), comparison_.paragraphs);
     }
-    // No translator is installed, so "%n" would not choose the singular by itself.
-    const std::size_t count = comparison_.disagreements.size();
-    lines << (count == 0   ? tr("No disagreement.")
-              : count == 1 ? tr("1 disagreement; choose it to see it in the input:")
-                           : tr("%1 disagreements; choose one to see it in the input:").arg(count));
+    const auto count = static_cast<std::int64_t>(comparison_.disagreements.size());
+    lines << (count == 0 ? tr("No disagreement.")
+                         : CountText(count, tr("%1 disagreement; choose it to see it in the input:"),
+                                     tr("%1 disagreements; choose one to see it in the input:")));
     figures_->setText(lines.join(QLatin1Char('\n')));
     list_ = new QListWidget(this);
     list_->setAccessibleName(tr("Disagreements about sentence ends"));

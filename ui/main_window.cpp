@@ -298,6 +298,7 @@ void TForm1::ParseBtnClick() {
         parse->abbreviationSource = Abbreviations.SourceName();
         parse->inputPath = inputPath_;
         parse->inputEdited = inputEdited_;
+        parse->inputCharacters = Memo1->document()->characterCount();
         trace_.clear();
         const auto start = std::chrono::steady_clock::now();
         auto finish = [&] {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/command_boundary.h"
+#include "ui/count_text.h"
 
 namespace clausemill {
 
@@ -91,14 +92,13 @@ void SuggestionDialog::suggest() {
         summary_->setText(tr("No entry to suggest: no period that ends a sentence here belongs "
                              "to a word that occurs often enough and would stop ending "
                              "sentences if listed."));
-    } else if (suggestions_.size() == 1) {
-        summary_->setText(tr("1 entry the list lacks for this text. Tick it to add it; the count "
-                             "says how often a period after the entry ends a sentence now."));
     } else {
-        summary_->setText(tr("%1 entries the list lacks for this text, best first. Tick the ones "
-                             "to add; the count says how often a period after the entry ends a "
-                             "sentence now.")
-                              .arg(suggestions_.size()));
+        summary_->setText(CountText(
+            static_cast<std::int64_t>(suggestions_.size()),
+            tr("%1 entry the list lacks for this text. Tick it to add it; the count says how "
+               "often a period after the entry ends a sentence now."),
+            tr("%1 entries the list lacks for this text, best first. Tick the ones to add; the "
+               "count says how often a period after the entry ends a sentence now.")));
     }
 }
 
