@@ -325,9 +325,9 @@ class PieceFlow : public std::enable_shared_from_this<PieceFlow> {
 public:
     PieceFlow(WorkerPool& workers, const AbbreviationList& abbreviations,
               std::shared_ptr<const AbbreviationStarts> starts, const Rendering& rendering,
-              BufferPool& pool, Link first)
+              BufferPool& pool, std::size_t pieceBytes, Link first)
         : workers_(workers), abbreviations_(abbreviations), starts_(std::move(starts)),
-          rendering_(rendering), pool_(pool), known_(first) {}
+          rendering_(rendering), pool_(pool), pieceBytes_(pieceBytes), known_(first) {}
 
     /// Adds the next piece, made by prepare on a worker thread; the future of its rendering.
     std::future<PieceDone> add(std::function<PreparedPiece()> prepare) {
@@ -377,10 +377,17 @@ private:
 
     void scanRecords(Slot& slot) {
         const TextPiece& piece = slot.prepared.text;
+        if (!rendering_.WritesPieces()) {
+            summarize(slot);
+            return;
+        }
         pool_.take(slot.rendered);
         std::vector<WordRecord>& room = slot.rendered.records;
-        // Prose has a word every six bytes.
-        if (const std::size_t wanted = piece.text.size() / 6 + 16; wanted > room.size()) {
+        // Prose has a word every six bytes. A stretch without a cut makes a piece far longer
+        // than the rest, whose words may be few (a gigabyte of one word): its room grows with
+        // its words instead.
+        const std::size_t roomText = std::min(piece.text.size(), 2 * pieceBytes_);
+        if (const std::size_t wanted = roomText / 6 + 16; wanted > room.size()) {
             if (wanted > room.capacity()) {
                 room.reserve(roomFor(wanted));
                 PreferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
@@ -397,6 +404,24 @@ private:
         }
         slot.count = count;
         slot.own = count == 0 ? ParseNumbers{} : NumbersAfter(room[count - 1]);
+        countCodePoints(slot);
+    }
+
+    /// For a rendering that writes only at its end: the piece summed up as it is scanned, in
+    /// its own numbering, a stretch of records at a time, none of them kept.
+    void summarize(Slot& slot) {
+        const TextPiece& piece = slot.prepared.text;
+        std::vector<WordRecord> records(2048);
+        RecordScanner scanner(piece.text, abbreviations_, starts_);
+        while (const std::size_t got = scanner.Next(records)) {
+            if (rendering_.UsesSummary()) slot.rendered.summary.Add(std::span(records.data(), got));
+        }
+        slot.own = scanner.Numbers();
+        countCodePoints(slot);
+    }
+
+    void countCodePoints(Slot& slot) {
+        const TextPiece& piece = slot.prepared.text;
         const std::int64_t characters =
             piece.characters >= 0 ? piece.characters : CountCodePoints(piece.text);
         slot.codePoints = characters - static_cast<std::int64_t>(piece.widenedBreaks.size());
@@ -425,10 +450,7 @@ private:
     /// Numbers of a piece's own numbering in the numbering of the whole text, the piece
     /// starting with those of start.
     static ParseNumbers carried(const Link& start, ParseNumbers own) {
-        return own.paragraph == 1
-                   ? ParseNumbers{start.numbers.paragraph,
-                                  own.sentence + start.numbers.sentence - 1}
-                   : ParseNumbers{own.paragraph + start.numbers.paragraph - 1, own.sentence};
+        return CarriedOn(start.numbers, own);
     }
 
     /// Renumbers a piece's records from start, sums them up and renders them.
@@ -439,7 +461,10 @@ private:
             const TextPiece& piece = slot.prepared.text;
             rendered.after = Link{carried(start, slot.own), start.codePoints + slot.codePoints,
                                   start.bytes + static_cast<std::int64_t>(piece.text.size())};
-            if (!slot.prepared.skip) {
+            if (!slot.prepared.skip && !rendering_.WritesPieces()) {
+                rendered.summary.CarryOn(start.numbers);  // summed up as it was scanned
+                rendered.summary.AddCharacters(slot.codePoints);
+            } else if (!slot.prepared.skip) {
                 const std::span<WordRecord> records(rendered.records.data(), slot.count);
                 for (WordRecord& record : records) {
                     const ParseNumbers numbers =
@@ -477,6 +502,7 @@ private:
     const std::shared_ptr<const AbbreviationStarts> starts_;
     const Rendering& rendering_;
     BufferPool& pool_;
+    const std::size_t pieceBytes_;  // how long pieces are cut where the text allows
     std::mutex mutex_;
     std::deque<std::shared_ptr<Slot>> slots_;  // added and not yet linked, in order
     Link known_;                               // where the next piece to link starts
@@ -520,7 +546,8 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
         BufferPool pool;
         WorkerPool workers(threads);
         const auto flow =
-            std::make_shared<PieceFlow>(workers, abbreviations, starts, rendering, pool, Link{});
+            std::make_shared<PieceFlow>(workers, abbreviations, starts, rendering, pool,
+                                        options.pieceBytes, Link{});
         // Pieces in flight: two more than the threads, so writing seldom waits and memory holds
         // only these pieces, their records and their output.
         const std::size_t window = std::max<std::size_t>(workers.Threads(), 1) + 2;
@@ -768,7 +795,7 @@ private:
         discardRunning();
         next_ = index;
         flow_ = std::make_shared<PieceFlow>(workers_, abbreviations_, starts_, rendering_, pool_,
-                                            written_);
+                                            options_.pieceBytes, written_);
     }
 
     void discardRunning() noexcept {
