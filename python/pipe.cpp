@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -94,11 +95,15 @@ public:
     }
 
 private:
+    /// A text and the work on it. Tasks, and the works that can be used again, serve text
+    /// after text, so that the pipe's own thread allocates nothing for a text (and frees
+    /// nothing the threads allocated).
     struct Task {
-        std::unique_ptr<TextArgument> argument;
+        std::optional<TextArgument> argument;
         std::unique_ptr<TextWork> work;
         std::exception_ptr error;
-        std::size_t units = 0;  // the text's size, as TextArgument::SizeHint tells
+        std::size_t units = 0;    // the text's size, as TextArgument::SizeHint tells
+        std::uint64_t queued = 0;  // its place in the queue, when queued
         std::atomic<bool> done = false;
     };
 
@@ -149,6 +154,9 @@ private:
             if (task.error) std::rethrow_exception(task.error);
             results.append(task.work->Finish(*task.argument));
             inFlightUnits_ -= task.units;
+            task.argument.reset();
+            if (!task.work->Reset()) task.work.reset();
+            spare_.push_back(std::move(inFlight_.front()));
             inFlight_.pop_front();
         }
         if (results.empty()) throw py::stop_iteration();
@@ -177,7 +185,15 @@ private:
         while (texts_ && inFlight_.size() < most &&
                (inFlightUnits_ < kMostUnits || inFlight_.size() < threads)) {
             PyObject* item = PyIter_Next(texts_.ptr());
-            auto task = std::make_unique<Task>();
+            std::unique_ptr<Task> task;
+            if (spare_.empty()) {
+                task = std::make_unique<Task>();
+            } else {
+                task = std::move(spare_.back());
+                spare_.pop_back();
+                task->error = nullptr;
+                task->done.store(false, std::memory_order_relaxed);
+            }
             if (item == nullptr) {
                 if (!PyErr_Occurred()) {
                     texts_ = py::object();
@@ -188,8 +204,8 @@ private:
             } else {
                 const py::object text = py::reinterpret_steal<py::object>(item);
                 try {
-                    task->argument = std::make_unique<TextArgument>(text);
-                    task->work = MakeWork(call_, list_);
+                    task->argument.emplace(text);
+                    if (!task->work) task->work = MakeWork(call_, list_);
                     task->units = task->argument->SizeHint();
                     inFlightUnits_ += task->units;
                 } catch (...) {
@@ -200,6 +216,7 @@ private:
                 task->done = true;
                 texts_ = py::object();  // nothing after an error is taken
             } else if (threads_ > 1) {
+                task->queued = tail;
                 queue_[tail++ % queue_.size()].store(task.get(), std::memory_order_relaxed);
             }
             inFlight_.push_back(std::move(task));
@@ -235,15 +252,17 @@ private:
         }
     }
 
-    /// Waits for a task's walk, letting Ctrl-C act every 20 ms.
+    /// Waits for a task's walk, letting Ctrl-C act every 20 ms. A task no thread has taken
+    /// yet (the first of all, while the threads start, or one the threads fell behind on) is
+    /// walked here instead: this thread would only wait.
     void awaitDone(Task& task) {
         const auto done = [&task] { return task.done.load(std::memory_order_acquire); };
         if (done()) return;
-        // The task may still be queued, with every thread asleep.
-        if (looking_.load(std::memory_order_seq_cst) == 0 &&
-            sleeping_.load(std::memory_order_seq_cst) > 0 &&
-            head_.load(std::memory_order_relaxed) < tail_.load(std::memory_order_relaxed)) {
-            wakeOne();
+        std::uint64_t head = task.queued;
+        if (head_.compare_exchange_strong(head, head + 1, std::memory_order_acq_rel)) {
+            parseHere(task);
+            task.done.store(true, std::memory_order_relaxed);
+            return;
         }
         if (readySoon(done)) return;
         while (true) {
@@ -365,6 +384,7 @@ private:
     unsigned threads_ = 1;
     py::object texts_;  // the iterable's iterator, until it ends
     std::deque<std::unique_ptr<Task>> inFlight_;  // in the order the texts came
+    std::vector<std::unique_ptr<Task>> spare_;    // tasks handed out, to serve again
     std::size_t inFlightUnits_ = 0;
     bool busy_ = false;
 
