@@ -224,8 +224,8 @@ private:
         if (threads_ == 1) return;
         if (tail != before) {
             tail_.store(tail, std::memory_order_seq_cst);
-            if (looking_.load(std::memory_order_seq_cst) == 0 &&
-                sleeping_.load(std::memory_order_seq_cst) > 0 &&
+            if (sleeping_.load(std::memory_order_seq_cst) > 0 &&
+                looking_.load(std::memory_order_seq_cst) == 0 &&
                 2 * (tail - head_.load(std::memory_order_relaxed)) >= inFlight_.size()) {
                 wakeOne();
             }
@@ -322,10 +322,17 @@ private:
                 return task != nullptr || last || stopping_.load(std::memory_order_relaxed);
             };
             if (readySoon(found)) {
-                if (task == nullptr) return nullptr;
+                if (task == nullptr) {
+                    // The threads asleep end too, while the last results are made.
+                    if (last && sleeping_.load(std::memory_order_seq_cst) > 0) {
+                        { const std::lock_guard lock(mutex_); }
+                        wake_.notify_all();
+                    }
+                    return nullptr;
+                }
                 looking_.fetch_sub(1, std::memory_order_seq_cst);
-                if (looking_.load(std::memory_order_seq_cst) == 0 &&
-                    sleeping_.load(std::memory_order_seq_cst) > 0 &&
+                if (sleeping_.load(std::memory_order_seq_cst) > 0 &&
+                    looking_.load(std::memory_order_seq_cst) == 0 &&
                     head_.load(std::memory_order_relaxed) < tail_.load(std::memory_order_acquire)) {
                     wakeOne();
                 }
@@ -393,8 +400,8 @@ private:
     std::vector<std::atomic<Task*>> queue_;
     alignas(64) std::atomic<std::uint64_t> tail_ = 0;
     alignas(64) std::atomic<std::uint64_t> head_ = 0;
-    alignas(64) std::atomic<int> looking_ = 0;  // threads awake and without a task
-    std::atomic<int> sleeping_ = 0;             // threads waiting on wake_
+    alignas(64) std::atomic<int> looking_ = 0;   // threads awake and without a task
+    alignas(64) std::atomic<int> sleeping_ = 0;  // threads waiting on wake_
     std::atomic<bool> ended_ = false;           // the last text is queued
     std::atomic<bool> stopping_ = false;
     std::atomic<Task*> awaited_ = nullptr;  // the task the pipe's own thread sleeps for, if any
