@@ -102,6 +102,7 @@ private:
         std::optional<TextArgument> argument;
         std::unique_ptr<TextWork> work;
         std::exception_ptr error;
+        py::object result;        // made before its turn, while this thread waited
         std::size_t units = 0;    // the text's size, as TextArgument::SizeHint tells
         std::uint64_t queued = 0;  // its place in the queue, when queued
         std::atomic<bool> done = false;
@@ -152,7 +153,9 @@ private:
             // An error ends the pipe, after the results before it are handed out.
             if (task.error && !results.empty()) break;
             if (task.error) std::rethrow_exception(task.error);
-            results.append(task.work->Finish(*task.argument));
+            if (!task.result) task.result = task.work->Finish(*task.argument);
+            results.append(task.result);
+            task.result = py::object();
             inFlightUnits_ -= task.units;
             task.argument.reset();
             if (!task.work->Reset()) task.work.reset();
@@ -252,9 +255,11 @@ private:
         }
     }
 
-    /// Waits for a task's walk, letting Ctrl-C act every 20 ms. A task no thread has taken
-    /// yet (the first of all, while the threads start, or one the threads fell behind on) is
-    /// walked here instead: this thread would only wait.
+    /// Waits for the walk of the first task in flight, letting Ctrl-C act every 20 ms. This
+    /// thread sets the pace, so it does what it can meanwhile: a task no thread has taken yet
+    /// (the first of all, while the threads start, or one they fell behind on) it walks
+    /// itself, and it makes the results of the tasks after it that are parsed already (a
+    /// thread the machine paused may hold up the first for a while).
     void awaitDone(Task& task) {
         const auto done = [&task] { return task.done.load(std::memory_order_acquire); };
         if (done()) return;
@@ -264,8 +269,10 @@ private:
             task.done.store(true, std::memory_order_relaxed);
             return;
         }
-        if (readySoon(done)) return;
         while (true) {
+            while (readySoon([&] { return done() || finishOneAhead(); })) {
+                if (done()) return;
+            }
             {
                 const py::gil_scoped_release unlocked;
                 awaited_.store(&task, std::memory_order_seq_cst);
@@ -276,6 +283,19 @@ private:
             }
             SignalWatch::PollHeld();
         }
+    }
+
+    /// Makes the result of one task after the first in flight that is parsed and has none
+    /// yet; false when there is no such task.
+    bool finishOneAhead() {
+        for (std::size_t k = 1; k < inFlight_.size(); ++k) {
+            Task& later = *inFlight_[k];
+            if (later.done.load(std::memory_order_acquire) && !later.result && !later.error) {
+                later.result = later.work->Finish(*later.argument);
+                return true;
+            }
+        }
+        return false;
     }
 
     /// A worker: walks the tasks queued, until the pipe stops or no text is left.
