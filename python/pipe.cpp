@@ -161,6 +161,7 @@ private:
             if (!task.work->Reset()) task.work.reset();
             spare_.push_back(std::move(inFlight_.front()));
             inFlight_.pop_front();
+            if (ahead_ > 0) --ahead_;
         }
         if (results.empty()) throw py::stop_iteration();
         return results;
@@ -285,10 +286,14 @@ private:
         }
     }
 
-    /// Makes the result of one task after the first in flight that is parsed and has none
-    /// yet; false when there is no such task.
+    /// Makes the result of one of the next few tasks after the first in flight that is parsed
+    /// and has none yet; false when there is no such task. Looks at few tasks: it is asked
+    /// again and again while this thread waits, and the threads write the tasks' flags.
     bool finishOneAhead() {
-        for (std::size_t k = 1; k < inFlight_.size(); ++k) {
+        std::size_t k = std::max<std::size_t>(ahead_, 1);
+        while (k < inFlight_.size() && inFlight_[k]->result) ++k;
+        ahead_ = k;
+        for (const std::size_t until = std::min(inFlight_.size(), k + threads_); k < until; ++k) {
             Task& later = *inFlight_[k];
             if (later.done.load(std::memory_order_acquire) && !later.result && !later.error) {
                 later.result = later.work->Finish(*later.argument);
@@ -413,6 +418,7 @@ private:
     std::deque<std::unique_ptr<Task>> inFlight_;  // in the order the texts came
     std::vector<std::unique_ptr<Task>> spare_;    // tasks handed out, to serve again
     std::size_t inFlightUnits_ = 0;
+    std::size_t ahead_ = 0;  // in inFlight_: where a later task may lack its result
     bool busy_ = false;
 
     // The tasks queued for the threads: a ring as long as the most texts in flight, which only
