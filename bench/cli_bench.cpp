@@ -15,6 +15,12 @@
 //                                         processor against wc -w there, the report on the whole
 //                                         machine against wc -w, peak memory of 4 GiB through a
 //                                         file and a pipe; each with its ratio and verdict
+//        cli_bench --reading [--reps N]   how the input is read: the report of the file on the
+//                                         whole machine against wc -w and cat FILE > /dev/null,
+//                                         the same through a pipe (cat FILE | clausemill-report),
+//                                         files of 1 to 8 MiB with the threads and on one
+//                                         processor, and an endless pipe: its first output,
+//                                         memory and temporary files
 //        cli_bench --one-processor [--reps N] [--program PATH]
 //                                         every format on one processor against wc -w there,
 //                                         each with its target and verdict (PATH: another
@@ -38,7 +44,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +284,149 @@ void printTargets(const std::filesystem::path& file, int reps, const std::filesy
     std::printf("(4 GiB runs: file %.2f s, pipe %.2f s)\n", fromFile.seconds, fromPipe.seconds);
 }
 
+/// The resident peak of a running process, in MiB (VmHWM), or -1.
+double residentPeakMib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return -1;
+}
+
+struct EndlessPipe {
+    double firstOutputSeconds = 0;  // from the start to the first byte of the report
+    double peakMib = 0;             // after gigabytes fed
+    std::size_t temporaryFiles = 0; // in TMPDIR, and deleted files the process holds open
+    std::uint64_t fedBytes = 0;
+};
+
+/// clausemill-report on an endless pipe of a line with an accent, fed until feedBytes, with
+/// TMPDIR a fresh folder; the report is read and thrown away.
+EndlessPipe endlessPipe(const std::filesystem::path& dir, std::uint64_t feedBytes) {
+    const std::filesystem::path tmp = dir / "tmp";
+    std::filesystem::create_directories(tmp);
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot start clausemill-report");
+    if (pid == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::execl(CLAUSEMILL_REPORT_EXE, CLAUSEMILL_REPORT_EXE, "--color=never", nullptr);
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    std::atomic<std::uint64_t> fed{0};
+    std::thread feeder([&fed, feedBytes, fd = in[1]] {
+        std::string block;
+        while (block.size() < (1 << 16)) block += "The caf\xC3\xA9 is open. Fine.\n";
+        while (fed < feedBytes) {
+            std::string_view rest = block;
+            while (!rest.empty()) {
+                const ssize_t n = ::write(fd, rest.data(), rest.size());
+                if (n <= 0) return;
+                rest.remove_prefix(static_cast<std::size_t>(n));
+                fed += static_cast<std::uint64_t>(n);
+            }
+        }
+    });
+    EndlessPipe result;
+    std::vector<char> buffer(1 << 16);
+    bool first = true;
+    while (fed < feedBytes) {
+        const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
+        if (n <= 0) break;
+        if (first) result.firstOutputSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        first = false;
+    }
+    result.fedBytes = fed;
+    result.peakMib = residentPeakMib(pid);
+    for (const auto& entry : std::filesystem::directory_iterator(tmp)) {
+        (void)entry;
+        ++result.temporaryFiles;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string().find("(deleted)") !=
+            std::string::npos) {
+            ++result.temporaryFiles;
+        }
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(out[0]);
+    ::close(in[1]);
+    feeder.join();
+    return result;
+}
+
+/// How the input is read, each figure beside its yardstick in this run, the programs taking
+/// turns in every repetition.
+void printReading(const std::filesystem::path& file, int reps, const std::filesystem::path& dir) {
+    const std::string report = CLAUSEMILL_REPORT_EXE;
+    std::vector<double> fromFile, fromPipe, wc, cat;
+    const std::string pipeline = "cat '" + file.string() + "' | exec '" + report + "' --color=never";
+    for (int k = 0; k < reps; ++k) {
+        fromFile.push_back(runChild({report, "--color=never", file.string()}).seconds);
+        cat.push_back(runChild({"cat", file.string()}).seconds);
+        fromPipe.push_back(runChild({"/bin/sh", "-c", pipeline}).seconds);
+        wc.push_back(runChild({"wc", "-w", file.string()}).seconds);
+        std::printf("rep %d: file %.3f s, cat %.3f s, pipe %.3f s, wc -w %.3f s\n", k + 1,
+                    fromFile.back(), cat.back(), fromPipe.back(), wc.back());
+    }
+    // Small files: the program as it runs (one thread below its threshold), and on one
+    // processor (one thread whatever the size), taking turns.
+    const int cpu = firstUsableCpu();
+    struct Small {
+        int mib;
+        std::vector<double> threads, one;
+    };
+    std::vector<Small> small = {{1, {}, {}}, {2, {}, {}}, {4, {}, {}}, {8, {}, {}}};
+    for (Small& size : small) {
+        const std::filesystem::path path = writeRepeatedCorpus(dir, size.mib);
+        for (int k = 0; k < 3 * reps; ++k) {
+            size.threads.push_back(runChild({report, "--color=never", path.string()}).seconds);
+            size.one.push_back(runChild({report, "--color=never", path.string()}, cpu).seconds);
+        }
+        std::filesystem::remove(path);
+    }
+    const EndlessPipe endless = endlessPipe(dir, std::uint64_t{2} << 30);
+
+    const double fileWc = median(wc) / median(fromFile);
+    const double fileCat = median(fromFile) / median(cat);
+    const double pipeWc = median(wc) / median(fromPipe);
+    std::printf("\n| target | measured | yardstick | ratio | goal | verdict |\n");
+    std::printf("|---|---:|---:|---:|---:|---|\n");
+    std::printf("| report of the file, whole machine, against wc -w | %.3f s | %.3f s | %.2fx | "
+                ">= 10x | %s |\n",
+                median(fromFile), median(wc), fileWc, verdict(fileWc >= 10));
+    std::printf("| the same against cat FILE > /dev/null | %.3f s | %.3f s | %.2fx | <= 2.5x | "
+                "%s |\n",
+                median(fromFile), median(cat), fileCat, verdict(fileCat <= 2.5));
+    std::printf("| cat FILE \\| clausemill-report, against wc -w | %.3f s | %.3f s | %.2fx | "
+                ">= 6x | %s |\n",
+                median(fromPipe), median(wc), pipeWc, verdict(pipeWc >= 6));
+    for (const Small& size : small) {
+        const double ratio = median(size.threads) / median(size.one);
+        std::printf("| %d MiB file as run, against one processor (cpu %d) | %.4f s | %.4f s | "
+                    "%.2fx | %s | %s |\n",
+                    size.mib, cpu, median(size.threads), median(size.one), ratio,
+                    size.mib == 1 ? "<= 1x" : "", size.mib == 1 ? verdict(ratio <= 1.0) : "");
+    }
+    std::printf("| endless pipe: first output | %.3f s | | | <= 1 s | %s |\n",
+                endless.firstOutputSeconds, verdict(endless.firstOutputSeconds <= 1));
+    std::printf("| endless pipe: resident peak after %.1f GiB | %.1f MiB | | | <= 256 MiB | %s |\n",
+                static_cast<double>(endless.fedBytes) / (1 << 30), endless.peakMib,
+                verdict(endless.peakMib > 0 && endless.peakMib <= 256));
+    std::printf("| endless pipe: files in TMPDIR or deleted and held open | %zu | | | 0 | %s |\n",
+                endless.temporaryFiles, verdict(endless.temporaryFiles == 0));
+}
+
 /// Every format on one processor against wc -w there, each with its target: the throughput
 /// ratio wc time / format time, medians of reps runs taken in turn.
 void printOneProcessorTargets(const std::filesystem::path& file, int reps,
@@ -511,6 +662,7 @@ int main(int argc, char** argv) {
     int mib = 100;
     bool pieces = false;
     bool targets = false;
+    bool reading = false;
     bool oneProcessor = false;
     bool writers = false;
     std::string program = CLAUSEMILL_REPORT_EXE;  // another build's, to compare
@@ -521,13 +673,15 @@ int main(int argc, char** argv) {
         else if (arg == "--mib" && k + 1 < argc) mib = std::atoi(argv[++k]);
         else if (arg == "--pieces") pieces = true;
         else if (arg == "--targets") targets = true;
+        else if (arg == "--reading") reading = true;
         else if (arg == "--one-processor") oneProcessor = true;
         else if (arg == "--writers") writers = true;
         else if (arg == "--program" && k + 1 < argc) program = argv[++k];
         else if (arg == "--tuning") tuning = true;
         else {
             std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets | "
-                                 "--tuning | --writers | --one-processor [--program PATH]]\n");
+                                 "--reading | --tuning | --writers | --one-processor "
+                                 "[--program PATH]]\n");
             return 2;
         }
     }
@@ -542,6 +696,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path file = writeRepeatedCorpus(dir, mib);
         if (pieces) printPieces(file);
         else if (targets) printTargets(file, reps, dir);
+        else if (reading) printReading(file, reps, dir);
         else if (oneProcessor) printOneProcessorTargets(file, reps, program);
         else if (tuning) printTuning(file, reps, dir);
         else printTable(file, reps);

@@ -1,6 +1,7 @@
 """The page's speed in headless Chromium: loading a book through the file picker, Parse text
 until the report's first paint, a scroll through the report (how many line elements the DOM
-holds), the first find; and the sizes of what a browser downloads. The same text through
+holds), the first find, what a click or an arrow-key step on a line costs at the report's start
+and end; and the sizes of what a browser downloads. The same text through
 clausemill-report is timed in the same run, side by side.
 
 /usr/bin/python3 bench/web_bench.py PAGE_DIR CLAUSEMILL_REPORT [--runs N]
@@ -84,6 +85,39 @@ FIRST_FIND = """
 """
 
 
+# What a click on a report line or an arrow-key step asks the module: the stretch of the input
+# the line stands for. The first call makes the offsets' index; then lines at the report's start
+# and at its end, each the mean of 1,000 calls; then whole arrow-key steps at the end (the
+# cursor moved, the input's selection and the tooltip following), to the frame after each.
+SOURCES = """
+    const done = arguments[arguments.length - 1];
+    const count = state.view.source.lineCount;
+    const mean = (from) => {
+        const began = performance.now();
+        for (let k = from; k < from + 1000; ++k) state.core.source(k);
+        return (performance.now() - began) / 1000;
+    };
+    let began = performance.now();
+    state.core.source(count - 1);
+    const first = performance.now() - began;
+    const start = mean(2), end = mean(count - 1000);
+    const view = document.getElementById('report-view');
+    view.focus();
+    state.view.setCursor(count - 40, {announce: false});
+    const steps = [];
+    const step = () => {
+        if (steps.length === 20) {
+            steps.sort((a, b) => a - b);
+            return done([first, start, end, steps[10]]);
+        }
+        began = performance.now();
+        view.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowDown', bubbles: true}));
+        requestAnimationFrame(() => setTimeout(() => { steps.push(performance.now() - began); step(); }, 0));
+    };
+    step();
+"""
+
+
 def milliseconds(command):
     began = time.perf_counter()
     subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
@@ -125,6 +159,7 @@ def main():
                                                  "--builtin-abbreviations", str(path)]))
                 lines = driver.execute_script("return document.querySelectorAll('#report > div').length")
                 most = driver.execute_async_script(SCROLL_THROUGH)
+                first_source, start_source, end_source, step = driver.execute_async_script(SOURCES)
                 find = driver.execute_async_script(FIRST_FIND)
                 count = driver.execute_script("return state.view.source.lineCount")
                 print(f"{name} ({path.stat().st_size:,} bytes, {count:,} report lines), "
@@ -137,6 +172,10 @@ def main():
                 print(f"  line elements after the parse  {lines:8}")
                 print(f"  most line elements, scrolling  {most:8}   (101 positions, top to end)")
                 print(f"  first find (builds the index)  {find:8.1f} ms")
+                print(f"  source of a line: first (index) {first_source:7.2f} ms")
+                print(f"  source of a line, report start {start_source * 1000:8.1f} us   (mean of 1,000 lines)")
+                print(f"  source of a line, report end   {end_source * 1000:8.1f} us   (mean of 1,000 lines)")
+                print(f"  arrow-key step at the end      {step:8.1f} ms   (median of 20, to the next frame)")
         finally:
             driver.quit()
 

@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view ColorOption = "--color";
 constexpr std::string_view FormatOption = "--format";
 constexpr std::string_view AbbreviationsOption = "--abbreviations";
+constexpr std::string_view EncodingOption = "--encoding";
 constexpr std::string_view MinCountOption = "--min-count";
 constexpr std::string_view CompareOption = "--compare";
 
@@ -35,14 +36,24 @@ ColorMode colorModeNamed(std::string_view value) {
                      " for --color: use auto, always or never");
 }
 
-std::string formatChoices() {
+/// "a, b or c" of names.
+template <typename Names>
+std::string choicesOf(const Names& names) {
     std::string choices;
-    for (std::size_t k = 0; k < OutputFormatNames.size(); ++k) {
-        if (k > 0) choices += k + 1 == OutputFormatNames.size() ? " or " : ", ";
-        choices += OutputFormatNames[k];
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) choices += k + 1 == names.size() ? " or " : ", ";
+        choices += names[k];
     }
     return choices;
 }
+
+TextEncoding encodingNamed(std::string_view value) {
+    if (const std::optional<TextEncoding> encoding = TextEncodingNamed(value)) return *encoding;
+    throw UsageError("invalid value " + quoted(value) + " for --encoding: use " +
+                     choicesOf(TextEncodingNames));
+}
+
+std::string formatChoices() { return choicesOf(OutputFormatNames); }
 
 OutputFormat formatNamed(std::string_view value) {
     if (const std::optional<OutputFormat> format = OutputFormatNamed(value)) return *format;
@@ -117,6 +128,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             command.format = formatNamed(nextValue("a value: " + formatChoices()));
         } else if (const auto format = valueAfterEquals(argument, FormatOption)) {
             command.format = formatNamed(*format);
+        } else if (argument == EncodingOption) {
+            command.encoding = encodingNamed(nextValue("a value: " + choicesOf(TextEncodingNames)));
+        } else if (const auto encoding = valueAfterEquals(argument, EncodingOption)) {
+            command.encoding = encodingNamed(*encoding);
         } else if (argument == AbbreviationsOption) {
             setAbbreviationFile(command, nextValue("a file name"));
         } else if (const auto file = valueAfterEquals(argument, AbbreviationsOption)) {
@@ -191,7 +206,7 @@ std::string formatHelp() {
 
 std::string HelpText() {
     return R"(Usage: clausemill-report [--abbreviations FILE] [--color=WHEN] [FILE|-]
-       clausemill-report [--format=FORMAT] [OPTION]... [FILE|-]
+       clausemill-report [--format=FORMAT] [--encoding=ENCODING] [OPTION]... [FILE|-]
        clausemill-report --list-abbreviations [--abbreviations FILE|--builtin-abbreviations]
        clausemill-report --suggest-abbreviations [--min-count N] [OPTION]... [FILE|-]
        clausemill-report --compare GOLD [OPTION]... [FILE|-]
@@ -200,12 +215,17 @@ paragraph and sentence by number, every word on a line of its own with the delim
 follow it. Known abbreviations ("Mr.", "e.g.", "U.S.") do not end a sentence. Other formats
 give the same parse as data, as sentences, as a document or as figures.
 
-  FILE                  the text to parse (UTF-8, UTF-16 with a byte-order mark, or
-                        Windows-1252): a file, a FIFO or a device such as /dev/stdin;
+  FILE                  the text to parse: a file, a FIFO or a device such as /dev/stdin;
                         - reads standard input; without FILE, standard input when it is not
                         a terminal, else the sample text
   --format=FORMAT       what to write (also --format FORMAT):
 )" + formatHelp() + R"(                        start, end: code points of the input as decoded, end exclusive
+  --encoding=ENCODING   how the text's bytes are read (also --encoding ENCODING):
+                          auto          (the default) UTF-16 with a byte-order mark; else
+                                        UTF-8 when all of the text is UTF-8, else
+                                        Windows-1252; see below for pipes
+                          utf-8         bytes that are not UTF-8 are read as U+FFFD
+                          windows-1252, utf-16le, utf-16be
   --abbreviations FILE  the abbreviation list, one entry per line; without it, Abbrev1.txt in
                         the working directory when there is one, else the 27 built-in entries
   --builtin-abbreviations  the 27 built-in entries, even when there is an Abbrev1.txt
@@ -225,11 +245,15 @@ give the same parse as data, as sentences, as a document or as figures.
   --version             show the version and exit
 
 Control characters of the text are shown as symbols, never sent to the terminal (in jsonl
-and tsv they are escapes). The text ends at its first NUL. It is read as it comes, so a text
-of any size takes about the same memory.
-Exit status: 0 success, 1 a file could not be read (or the report not written, or a stretch
-of over 2 GiB without a line break cannot be parsed), 2 a usage error (an unknown option, a
-missing value, more than one file).
+and tsv they are escapes). The text ends at its first NUL (a warning says where). A file is
+read once, by all threads; a pipe is read and reported as it comes, so a text of any size
+takes about the same memory (but --suggest-abbreviations and --compare hold it). A pipe
+cannot be read twice: in auto, its encoding is chosen on the first 1 MiB after its first
+byte that is not ASCII, and a later byte that is not UTF-8 is read as U+FFFD, with a warning;
+--encoding settles it outright.
+Exit status: 0 success, 1 a file could not be read or changed while it was read (or the
+report not written, or a stretch of over 2 GiB without a line break cannot be parsed), 2 a
+usage error (an unknown option, a missing value, more than one file).
 )";
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parsing/text_decoder.h"
 #include "report/rendering.h"
 
 namespace clausemill {
@@ -31,6 +32,8 @@ struct CommandLine {
     /// The text to parse: a path, "-" for standard input, or none: standard input when it is
     /// not a terminal, else the sample text.
     std::optional<std::string> inputFile;
+    /// How the text's bytes are read (the abbreviation list's always in auto).
+    TextEncoding encoding = TextEncoding::Auto;
     /// --suggest-abbreviations: the fewest occurrences a candidate needs.
     std::int64_t minCount = 2;
     /// --compare GOLD: the gold segmentation, a path or "-" for standard input.
@@ -47,7 +50,7 @@ public:
 
 /// Reads the arguments after the program name, in order: --help or --version ends the reading
 /// there, so "--help --bogus" shows the help. After "--" every argument is a file. A later
-/// --format or --color replaces an earlier one. Throws UsageError.
+/// --format, --color or --encoding replaces an earlier one. Throws UsageError.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 
 /// Whether the report is coloured: always, never, or with auto only when standard output is a

@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "cli/parallel_report.h"
 #include "cli/tuning_command.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/file_pieces.h"
 #include "parsing/text_file.h"
 #include "parsing/text_stream.h"
 #include "report/display_rule.h"
@@ -101,44 +103,103 @@ private:
     int fd_;
 };
 
-/// The text to parse, read a stretch at a time with the whole input's decoding, or the sample.
+/// The text to parse: a regular file, read in pieces by the threads; anything else read as a
+/// stream as it comes; or the sample.
 struct Input {
-    std::unique_ptr<TextStream> stream;  // none for the sample
-    std::unique_ptr<OpenFile> file;      // a stream's descriptor, when the stream does not own it
-    std::string name;                    // names the input in titles and errors
-    std::size_t bytes = 0;               // a regular file's size, else 0
+    std::string name;                    // names the input in titles and messages
+    std::unique_ptr<OpenFile> file;      // the descriptor the input owns, if any
+    std::unique_ptr<TextStream> stream;  // a stream
+    std::optional<FileToRead> regular;   // a regular file
+    std::size_t bytes = 0;               // a regular file's size from where it is read, else 0
 };
+
+/// Reads from fd, open on a regular file, or a stream; the file is read from where fd stands.
+void openRegularOrStream(Input& input, int fd, const struct stat& status,
+                         const std::optional<std::string>& path, TextEncoding encoding,
+                         const std::string& failure) {
+    const bool utf16 = encoding == TextEncoding::Utf16LittleEndian ||
+                       encoding == TextEncoding::Utf16BigEndian;
+    // A regular file of size 0 may still hold text (those of /proc): it is read as a stream.
+    if (S_ISREG(status.st_mode) && status.st_size > 0 && !utf16) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        const auto begin = static_cast<std::uint64_t>(at > 0 ? at : 0);
+        const auto end = static_cast<std::uint64_t>(status.st_size);
+        char head[3] = {};
+        const ssize_t got =
+            begin < end ? ::pread(fd, head, sizeof head, static_cast<off_t>(begin)) : 0;
+        const ByteOrderMark mark =
+            ByteOrderMarkOf(std::string_view(head, got > 0 ? static_cast<std::size_t>(got) : 0));
+        const bool utf16Mark = mark.encoding == TextEncoding::Utf16LittleEndian ||
+                               mark.encoding == TextEncoding::Utf16BigEndian;
+        if (!(encoding == TextEncoding::Auto && utf16Mark)) {
+            const std::optional<FileIdentity> identity = IdentityOf(fd);
+            if (!identity) throw std::system_error(errno, std::generic_category(), failure);
+            FileToRead file;
+            file.fd = fd;
+            file.begin = std::min(begin, end);
+            file.end = end;
+            // In auto only a UTF-8 mark is left here; a chosen encoding drops its own.
+            file.markLength =
+                encoding == TextEncoding::Auto || mark.encoding == encoding ? mark.length : 0;
+            file.encoding = encoding;
+            file.failure = failure;
+            // A file given by name is also changed when another takes its name.
+            file.unchanged = [fd, identity = *identity, path] {
+                return IdentityOf(fd) == identity && (!path || IdentityAt(*path) == identity);
+            };
+            input.bytes = static_cast<std::size_t>(end - file.begin);
+            input.regular = std::move(file);
+            return;
+        }
+    }
+    TextStreamOptions options;
+    options.encoding = encoding;
+    input.stream = TextStream::OpenDescriptor(fd, failure, options);
+    if (S_ISREG(status.st_mode) && status.st_size > 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        input.bytes = static_cast<std::size_t>(status.st_size - std::max<off_t>(at, 0));
+    }
+}
 
 /// A file, a FIFO, a device or /dev/stdin: anything that reads as a stream but a directory.
 /// Opening a FIFO waits for its writer, as any filter does.
-Input openInputFile(const std::string& path) {
+Input openInputFile(const std::string& path, TextEncoding encoding) {
     Input input;
     input.name = path;
-    auto file = std::make_unique<OpenFile>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (file->fd() < 0) throw cannotOpen(path, errno);
+    input.file = std::make_unique<OpenFile>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const int fd = input.file->fd();
+    if (fd < 0) throw cannotOpen(path, errno);
     struct stat status {};
-    if (::fstat(file->fd(), &status) != 0) throw cannotOpen(path, errno);
+    if (::fstat(fd, &status) != 0) throw cannotOpen(path, errno);
     if (S_ISDIR(status.st_mode)) throw cannotOpen(path, EISDIR);
-    const std::string failure = "Cannot open file " + DisplayText(path);
-    if (S_ISREG(status.st_mode)) {
-        input.bytes = static_cast<std::size_t>(status.st_size);
-        input.stream = TextStream::OpenRegularFile(file->release(), failure);
-    } else {
-        input.stream = TextStream::OpenDescriptor(file->fd(), failure);
-        input.file = std::move(file);
-    }
+    openRegularOrStream(input, fd, status, path, encoding, "Cannot open file " + DisplayText(path));
+    return input;
+}
+
+Input openStandardInput(TextEncoding encoding) {
+    Input input;
+    input.name = "standard input";
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0) status = {};
+    openRegularOrStream(input, STDIN_FILENO, status, std::nullopt, encoding,
+                        "Cannot read standard input");
     return input;
 }
 
 Input openInput(const CommandLine& command) {
     const bool standardInput = command.inputFile ? *command.inputFile == "-"
                                                  : ::isatty(STDIN_FILENO) != 1;
-    if (standardInput) {
-        return {TextStream::OpenDescriptor(STDIN_FILENO, "Cannot read standard input"), nullptr,
-                "standard input", 0};
-    }
-    if (!command.inputFile) return {nullptr, nullptr, "sample text", 0};
-    return openInputFile(*command.inputFile);
+    if (standardInput) return openStandardInput(command.encoding);
+    if (!command.inputFile) return {"sample text", nullptr, nullptr, std::nullopt, 0};
+    return openInputFile(*command.inputFile, command.encoding);
+}
+
+/// Fails, before anything is read, when standard output is closed or not open for writing:
+/// the report would otherwise go nowhere, or into whatever the process opened next.
+void checkStandardOutput() {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0) throw WriteError(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) throw WriteError(EBADF);
 }
 
 struct AbbreviationsInUse {
@@ -167,6 +228,7 @@ AbbreviationsInUse readAbbreviations(const CommandLine& command) {
 }
 
 int listAbbreviations(const CommandLine& command) {
+    checkStandardOutput();
     const AbbreviationsInUse abbreviations = readAbbreviations(command);
     std::string out;
     for (std::int32_t k = 0; k < abbreviations.list.Count(); ++k) {
@@ -177,7 +239,32 @@ int listAbbreviations(const CommandLine& command) {
     return ExitSuccess;
 }
 
+/// The notes of the reading that a user should hear of, on standard error.
+void noteReplacedByte(const Input& input, std::uint64_t offset, bool chosenOnLookAhead) {
+    std::string message = input.name + ": the byte at offset " + std::to_string(offset) +
+                          " is not UTF-8";
+    if (chosenOnLookAhead) {
+        message += ", though UTF-8 was chosen on the " + std::to_string(LookAheadBytes >> 20) +
+                   " MiB after the first byte that is not ASCII";
+    }
+    message += "; it and every other such byte are read as U+FFFD "
+               "(--encoding=windows-1252 reads the text as Windows-1252)";
+    writeMessage(message);
+}
+
+void noteTextEnd(const Input& input, std::uint64_t nulOffset, std::optional<std::uint64_t> rest) {
+    std::string message = input.name + ": the text ends at the NUL byte at offset " +
+                          std::to_string(nulOffset) + "; the rest ";
+    if (rest) {
+        message.append("(").append(std::to_string(*rest)).append(" bytes) is not parsed");
+    } else {
+        message.append("is not read");
+    }
+    writeMessage(message);
+}
+
 int writeReport(const CommandLine& command) {
+    checkStandardOutput();
     const AbbreviationsInUse abbreviations =
         withMemoryMessage("Not enough memory to load the abbreviation list",
                           [&] { return readAbbreviations(command); });
@@ -196,11 +283,25 @@ int writeReport(const CommandLine& command) {
     if (command.format == OutputFormat::JsonLines || command.format == OutputFormat::Tsv) {
         pieces.pieceBytes /= 2;
     }
+    pieces.replacedByte = [&](std::uint64_t offset) {
+        noteReplacedByte(input, offset, input.stream && input.stream->ChoseOnLookAhead());
+    };
     const OutputSink sink = [](std::string_view piece) { writeAll(STDOUT_FILENO, piece); };
     try {
         withMemoryMessage("Not enough memory to write the report", [&] {
-            if (input.stream) {
+            if (input.regular) {
+                const FileRendering read = WriteFileRendering(*input.regular, abbreviations.list,
+                                                              *rendering, sink, pieces);
+                if (read.nulOffset) {
+                    noteTextEnd(input, *read.nulOffset,
+                                input.regular->end - input.regular->begin - *read.nulOffset);
+                }
+            } else if (input.stream) {
                 WriteStreamedRendering(*input.stream, abbreviations.list, *rendering, sink, pieces);
+                if (const std::optional<std::uint64_t> nul = input.stream->NulOffset()) {
+                    noteTextEnd(input, *nul,
+                                input.bytes > 0 ? std::optional(input.bytes - *nul) : std::nullopt);
+                }
             } else {
                 WriteParallelRendering(SampleText(), abbreviations.list, *rendering, {}, sink,
                                        pieces);
@@ -208,6 +309,8 @@ int writeReport(const CommandLine& command) {
         });
     } catch (const TextTooLongError& error) {
         throw std::runtime_error("Cannot parse " + DisplayText(input.name) + ": " + error.what());
+    } catch (const FileChangedError&) {
+        throw std::runtime_error(DisplayText(input.name) + " changed while it was read");
     }
     return ExitSuccess;
 }
@@ -220,12 +323,31 @@ WholeText readWhole(Input& input) {
     });
 }
 
+/// A regular file as a stream, for the analyses that take their text as one: read whole (they
+/// hold all of it anyway), checked unchanged, and decoded by the whole file's rules.
+void readRegularAsStream(Input& input) {
+    if (!input.regular) return;
+    const FileToRead& file = *input.regular;
+    std::string bytes = withMemoryMessage("Not enough memory to read the text", [&] {
+        return ReadFileRange(file.fd, file.begin, file.end, file.failure);
+    });
+    if (file.unchanged && !file.unchanged()) {
+        throw std::runtime_error(DisplayText(input.name) + " changed while it was read");
+    }
+    TextStreamOptions options;
+    options.encoding = file.encoding;
+    input.stream = TextStream::FromBytes(std::move(bytes), options);
+    input.regular.reset();
+}
+
 /// --suggest-abbreviations and --compare: over the whole text, read as the report reads it.
 int writeTuning(const CommandLine& command) {
+    checkStandardOutput();
     const AbbreviationsInUse abbreviations =
         withMemoryMessage("Not enough memory to load the abbreviation list",
                           [&] { return readAbbreviations(command); });
     Input input = openInput(command);
+    readRegularAsStream(input);
     if (command.action == CommandLine::Action::SuggestAbbreviations) {
         writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to make the suggestions", [&] {
                      return input.stream ? SuggestionsOutput(*input.stream, input.bytes,
@@ -235,10 +357,9 @@ int writeTuning(const CommandLine& command) {
                  }));
         return ExitSuccess;
     }
-    Input gold = *command.goldFile == "-"
-                     ? Input{TextStream::OpenDescriptor(STDIN_FILENO, "Cannot read standard input"),
-                             nullptr, "standard input", 0}
-                     : openInputFile(*command.goldFile);
+    Input gold = *command.goldFile == "-" ? openStandardInput(command.encoding)
+                                          : openInputFile(*command.goldFile, command.encoding);
+    readRegularAsStream(gold);
     writeAll(STDOUT_FILENO, withMemoryMessage("Not enough memory to compare", [&] {
                  if (input.stream) {
                      return ComparisonOutput({*input.stream, input.bytes, input.name},

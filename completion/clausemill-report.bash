@@ -1,5 +1,5 @@
-# bash completion for clausemill-report: its options, the values of --format and --color, and
-# files (for FILE, --abbreviations and --compare).
+# bash completion for clausemill-report: its options, the values of --format, --encoding and
+# --color, and files (for FILE, --abbreviations and --compare).
 # Installed as share/bash-completion/completions/clausemill-report; needs nothing but bash.
 # The lists below must match clausemill-report --help (a test holds them against it).
 
@@ -7,10 +7,11 @@ _clausemill_report()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options=$'--format=\n--abbreviations\n--builtin-abbreviations\n--list-abbreviations'
-    options+=$'\n--suggest-abbreviations\n--min-count\n--compare'
+    local options=$'--format=\n--encoding=\n--abbreviations\n--builtin-abbreviations'
+    options+=$'\n--list-abbreviations\n--suggest-abbreviations\n--min-count\n--compare'
     options+=$'\n--color=\n--help\n-h\n--version\n--\n-'
     local formats='report jsonl tsv sentences html rtf stats'
+    local encodings='auto utf-8 windows-1252 utf-16le utf-16be'
     local colors='auto always never'
     local option="" prefix="" k
 
@@ -34,8 +35,8 @@ _clausemill_report()
         option=${cur%%=*}
         prefix="$option="
         cur=${cur#*=}
-    elif [[ $prev == --abbreviations || $prev == --format || $prev == --compare ||
-            $prev == --min-count ]]; then
+    elif [[ $prev == --abbreviations || $prev == --format || $prev == --encoding ||
+            $prev == --compare || $prev == --min-count ]]; then
         # The options that also take their value as the next word.
         option=$prev
     fi
@@ -44,6 +45,9 @@ _clausemill_report()
     case $option in
         --format)
             COMPREPLY=($(compgen -W "${formats// /$'\n'}" -- "$cur"))
+            ;;
+        --encoding)
+            COMPREPLY=($(compgen -W "${encodings// /$'\n'}" -- "$cur"))
             ;;
         --color)
             COMPREPLY=($(compgen -W "${colors// /$'\n'}" -- "$cur"))

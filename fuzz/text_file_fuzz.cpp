@@ -2,10 +2,13 @@
 // (byte-order marks, UTF-16 with its surrogates, strict UTF-8, Windows-1252): the result is
 // that decoder's, valid UTF-8 without NUL; its line breaks become CR LF only; a file gives the
 // same text as its bytes, is read only up to its text's end, and a load with a limit or for a
-// pane of limited capacity takes exactly the texts that fit.
+// pane of limited capacity takes exactly the texts that fit; and read as it comes (the decoder
+// fed in stretches, a stream of the file, the file in pieces) it is the same text again.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +17,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/file_pieces.h"
 #include "parsing/text_file.h"
+#include "parsing/text_stream.h"
 
 namespace clausemill::fuzz {
 namespace {
@@ -247,6 +253,77 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(!within, "a text over the capacity was taken");
             }
         }
+    }
+
+    // As it comes: the decoder fed in stretches (their length set by the first byte), a stream
+    // of the file's descriptor whose look-ahead holds it all, and the file in pieces (of a
+    // size set by the last byte) decoded in the encoding their verdicts settle, all give the
+    // whole input's text and widened line breaks, in auto and in UTF-8 chosen.
+    const DecodedText whole = DecodeText(bytes, {TextEncoding::Auto, true});
+    check(whole.text == pane, "the decoder's CR LF text differs from NormalizeLineBreaks");
+    for (const TextEncoding encoding : {TextEncoding::Auto, TextEncoding::Utf8}) {
+        const DecodedText expected = DecodeText(bytes, {encoding, true});
+        const TextReading reading = ChooseReading(bytes, encoding);
+        TextDecoder decoder(reading.encoding, true, reading.markLength);
+        std::string streamed;
+        std::vector<std::int64_t> widened;
+        const std::size_t stretch = size == 0 ? 1 : 1 + data[0] % 61;
+        for (std::size_t at = reading.markLength; at < size; at += stretch) {
+            decoder.Feed(bytes.substr(at, stretch), streamed, &widened);
+        }
+        decoder.Finish(streamed, &widened);
+        check(streamed == expected.text && widened == expected.widenedBreaks,
+              "the decoder fed in stretches differs from the whole decoding");
+        check(decoder.NulOffset() == expected.nulOffset, "the text's end differs in stretches");
+        check(encoding == TextEncoding::Auto || decoder.FirstReplaced() == expected.firstReplaced,
+              "the first byte read as U+FFFD differs in stretches");
+    }
+    {
+        const int fd = ::open(fuzz::scratchFile().c_str(), O_RDONLY | O_CLOEXEC);
+        check(fd >= 0, "cannot open the scratch file");
+        const auto stream = TextStream::OpenDescriptor(
+            fd, "scratch", {.lookAheadBytes = size + 1, .blockBytes = 1 + size % 97});
+        std::string streamed;
+        std::vector<std::int64_t> widened;
+        while (stream->Read(streamed, widened)) {
+        }
+        check(streamed == whole.text && widened == whole.widenedBreaks,
+              "the stream of the file differs from the whole decoding");
+        const TextEncoding mark = ByteOrderMarkOf(bytes).encoding;
+        if (mark != TextEncoding::Utf16LittleEndian && mark != TextEncoding::Utf16BigEndian) {
+            std::array<bool, 256> cuts{};
+            cuts['\r'] = cuts['\n'] = cuts[' '] = cuts[','] = true;
+            const std::size_t pieceBytes = size == 0 ? 1 : 1 + data[size - 1] % 64;
+            const FilePieces pieces(fd, 0, size, ByteOrderMarkOf(bytes).length, cuts, pieceBytes,
+                                    std::size_t{1} << 20, "scratch");
+            std::vector<FilePieces::Piece> read;
+            std::vector<std::string> buffers(pieces.Count());
+            bool utf8 = true;
+            for (std::size_t k = 0; k < pieces.Count(); ++k) {
+                read.push_back(pieces.Read(k, buffers[k]));
+                utf8 = utf8 && read.back().verdict != Utf8Verdict::Invalid;
+                if (read.back().endsText) break;
+            }
+            std::string joined, scratch;
+            std::vector<std::int64_t> joinedBreaks, pieceBreaks;
+            std::optional<std::uint64_t> replaced;
+            std::uint64_t expectedFrom = ByteOrderMarkOf(bytes).length;
+            for (const FilePieces::Piece& piece : read) {
+                if (piece.from == piece.to && &piece != &read.front()) continue;
+                check(piece.from == expectedFrom, "the pieces leave a gap or overlap");
+                expectedFrom = piece.to;
+                const std::string_view decoded = FilePieces::Decode(
+                    piece, utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252, scratch,
+                    pieceBreaks, replaced);
+                for (const std::int64_t at : pieceBreaks) {
+                    joinedBreaks.push_back(static_cast<std::int64_t>(joined.size()) + at);
+                }
+                joined += decoded;
+            }
+            check(joined == whole.text && joinedBreaks == whole.widenedBreaks,
+                  "the file in pieces differs from the whole decoding");
+        }
+        ::close(fd);
     }
 
     // An abbreviation file decodes the same way: its entries never hold a line break or NUL.

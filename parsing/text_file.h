@@ -1,5 +1,6 @@
 #pragma once
-// Reading text files, shared by the input pane and the abbreviation list.
+// Reading text files whole, shared by the input pane and the abbreviation list; the bytes are
+// decoded by the one decoder (text_decoder.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "parsing/text_decoder.h"
 
 namespace clausemill {
 
@@ -25,13 +28,7 @@ private:
     std::string reason_;
 };
 
-/// Turns a file's bytes into UTF-8 text: a UTF-8 byte-order mark is dropped, UTF-16 with a
-/// byte-order mark (either order) is decoded, valid UTF-8 is kept as it is, and anything else
-/// is decoded as Windows-1252 (its five unassigned bytes become U+0081, U+008D, U+008F, U+0090
-/// and U+009D). The text ends before the first NUL character.
-std::string DecodeTextBytes(std::string_view bytes);
-
-/// Reads a file's text and decodes it with DecodeTextBytes. Reading stops at the text's end
+/// Reads a file's text and decodes it as DecodeTextBytes does. Reading stops at the text's end
 /// (the first NUL byte, or the first NUL unit in UTF-16 with a byte-order mark), so a huge
 /// file whose text ends early costs only its beginning. Throws FileOpenError when the path is
 /// not a regular file (or a link to one) or cannot be opened and read; nothing is read then,
@@ -42,22 +39,20 @@ std::string ReadTextFile(const std::filesystem::path& path);
 /// goes on past them. No more than limit bytes are read.
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t limit);
 
-/// Writes every line break (CR LF, a lone CR, a lone LF) as CR LF; LF CR is two line breaks.
-/// No line break is added at the end.
-std::string NormalizeLineBreaks(std::string_view text);
+/// The input pane's loading, in one read: the text with CR LF line breaks, where lone ones
+/// were widened, and where the text ended at a NUL (inputBytes is then the file's size, of
+/// which only the text was read). nullopt when the text is longer than capacity bytes: at most
+/// 2 x capacity + 4 bytes of the file are read (every byte before the text's end decodes to at
+/// least one, so more cannot fit), and so a huge file is refused without reading it whole.
+/// Errors are those of ReadTextFile.
+std::optional<DecodedText> ReadInputText(const std::filesystem::path& path,
+                                         std::size_t capacity = SIZE_MAX);
 
-/// Where NormalizeLineBreaks(text) widens a line break: the offsets in its result of the CR LF
-/// pairs that stand for one character of text (a lone LF or a lone CR), ascending. With them a
-/// position in the parsed text maps back to the text as decoded.
-std::vector<std::int64_t> WidenedLineBreaks(std::string_view text);
-
-/// The input pane's loading: ReadTextFile, then NormalizeLineBreaks.
+/// ReadInputText's text: ReadTextFile, then NormalizeLineBreaks.
 std::string ReadInputTextFile(const std::filesystem::path& path);
 
 /// ReadInputTextFile for a pane that holds at most capacity bytes of text: nullopt when the
-/// text is longer. Reads at most 2 x capacity + 4 bytes of the file (every byte before the
-/// text's end decodes to at least one, so more cannot fit), and so refuses a huge file without
-/// reading it whole; errors are those of ReadTextFile.
+/// text is longer (see ReadInputText).
 std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
                                              std::size_t capacity);
 
@@ -71,7 +66,7 @@ struct NulCut {
 };
 
 /// ReadInputTextFile(path, capacity), telling through cut where a NUL ended the text (nullopt
-/// when the text ran to the file's end).
+/// when the text ran to the file's end): ReadInputText's nulOffset and inputBytes.
 std::optional<std::string> ReadInputTextFile(const std::filesystem::path& path,
                                              std::size_t capacity, std::optional<NulCut>& cut);
 

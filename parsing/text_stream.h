@@ -1,41 +1,49 @@
 #pragma once
-// Reading a text of any size a stretch at a time: the same text DecodeTextBytes and
-// NormalizeLineBreaks make of the whole input, with memory bounded by the stretch, not by the
-// input. The decoding is still decided by the whole input (a file that is not valid UTF-8
-// anywhere is Windows-1252 everywhere), so the encoding is settled before the first stretch:
-// by a first pass over a file, or, for a stream, while it is copied to a temporary file.
+// Reading a text a stretch at a time, as it comes: a pipe, a FIFO, a terminal, a device, or
+// bytes in memory. The text is that of the one decoder (text_decoder.h) with CR LF line
+// breaks, and memory stays bounded whatever the input's length: nothing is kept aside but a
+// bounded look-ahead, and nothing is ever written to a file.
+//
+// Where the encoding is not chosen (auto) and the input cannot be read twice, it is settled
+// on a look-ahead: ASCII reads the same in UTF-8 and Windows-1252 and goes on as it comes;
+// from the first other byte on, up to LookAheadBytes are held in memory, and the text is
+// Windows-1252 when a byte among them cannot be UTF-8, else UTF-8. A later byte that is not
+// UTF-8 is then read as U+FFFD (FirstReplaced tells where the first was). So the text is the
+// whole input's decoding for every input but one whose only bytes that are not UTF-8 lie
+// beyond the look-ahead.
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "parsing/text_decoder.h"
+
 namespace clausemill {
+
+/// The look-ahead after the first byte that is not ASCII (1 MiB).
+inline constexpr std::size_t LookAheadBytes = std::size_t{1} << 20;
+
+struct TextStreamOptions {
+    TextEncoding encoding = TextEncoding::Auto;
+    std::size_t lookAheadBytes = LookAheadBytes;    // tests make it small
+    std::size_t blockBytes = std::size_t{256} << 10;  // the most one read takes
+};
 
 class TextStream {
 public:
+    using Options = TextStreamOptions;
     virtual ~TextStream() = default;
 
-    /// Bytes read at a time while the encoding is settled (tests make it small).
-    static constexpr std::size_t SettleBytes = std::size_t{4} << 20;
-
-    /// A regular file. Throws FileOpenError when it cannot be read.
-    static std::unique_ptr<TextStream> OpenFile(const std::filesystem::path& path,
-                                                std::size_t settleBytes = SettleBytes);
-    /// A regular file already open: the stream owns fd and closes it. failure begins the
-    /// message of the std::system_error a failed read throws ("Cannot open file PATH").
-    static std::unique_ptr<TextStream> OpenRegularFile(int fd, std::string failure,
-                                                       std::size_t settleBytes = SettleBytes);
-    /// Whatever the descriptor gives to its end: a pipe, a FIFO, a terminal; fd stays open.
-    /// ASCII is handed on as it comes; from the first other byte on, the text is kept aside
-    /// (in memory up to settleBytes, then in an unlinked temporary file) until its encoding is
-    /// settled. failure begins the message of the std::system_error a failed read throws.
+    /// Whatever the descriptor gives to its end; fd stays open and is read from where it
+    /// stands. failure begins the message of the std::system_error a failed read throws.
     static std::unique_ptr<TextStream> OpenDescriptor(int fd, std::string failure,
-                                                      std::size_t settleBytes = SettleBytes);
-    /// Bytes already in memory.
-    static std::unique_ptr<TextStream> FromBytes(std::string bytes);
+                                                      TextStreamOptions options = {});
+    /// Bytes already in memory, whose encoding is decided on all of them, as DecodeText does.
+    static std::unique_ptr<TextStream> FromBytes(std::string bytes,
+                                                 TextStreamOptions options = {});
 
     /// Appends the next stretch of the text, with CR LF line breaks, to text, and the offsets
     /// (from the start of the whole text) of the CR LF pairs in it that stand for one
@@ -44,11 +52,31 @@ public:
     /// reading fails.
     virtual bool Read(std::string& text, std::vector<std::int64_t>& widened) = 0;
 
-    /// The most input bytes one Read takes (4 MiB unless set; tests make it small).
+    /// The most input bytes one Read takes (TextStreamOptions::blockBytes; tests make it small).
     void SetBlockBytes(std::size_t bytes) { blockBytes_ = bytes < 1 ? 1 : bytes; }
 
+    /// Whether Read can go on without waiting for the input (more bytes are there, or its
+    /// end), waiting up to waitMilliseconds for it: a reader of a slow pipe writes what it has
+    /// before it waits longer.
+    virtual bool Ready(int waitMilliseconds) const {
+        (void)waitMilliseconds;
+        return true;
+    }
+
+    /// Once the text has ended at a NUL: the NUL's offset in the input.
+    std::optional<std::uint64_t> NulOffset() const { return nulOffset_; }
+    /// The offset of the first byte read as U+FFFD, not being UTF-8 where UTF-8 was chosen
+    /// (by the caller, or on the look-ahead).
+    std::optional<std::uint64_t> FirstReplaced() const { return firstReplaced_; }
+    /// Whether UTF-8 was chosen on the look-ahead (rather than by the caller or on all bytes).
+    bool ChoseOnLookAhead() const { return choseOnLookAhead_; }
+
 protected:
-    std::size_t blockBytes_ = std::size_t{4} << 20;
+    explicit TextStream(std::size_t blockBytes) : blockBytes_(blockBytes < 1 ? 1 : blockBytes) {}
+    std::size_t blockBytes_;
+    std::optional<std::uint64_t> nulOffset_;
+    std::optional<std::uint64_t> firstReplaced_;
+    bool choseOnLookAhead_ = false;
 };
 
 }  // namespace clausemill

@@ -5,12 +5,14 @@
 
 namespace clausemill {
 
-/// Length of the well-formed UTF-8 sequence of two to four bytes that starts at text (no
-/// overlong forms, no encoded surrogates, nothing above U+10FFFF), or 0 when there is none.
-/// available counts the bytes readable from text on, at least 1.
-constexpr std::size_t Utf8SequenceLength(const unsigned char* text, std::size_t available) {
+/// What starts at text (available bytes readable from it, at least 1; text[0] >= 0x80): the
+/// length of the well-formed UTF-8 sequence of two to four bytes there (no overlong forms, no
+/// encoded surrogates, nothing above U+10FFFF); 0 when none starts there; Utf8NeedsMore when
+/// the available bytes begin such a sequence but stop before its end.
+inline constexpr int Utf8NeedsMore = -1;
+constexpr int Utf8SequenceStart(const unsigned char* text, std::size_t available) {
     const unsigned char lead = text[0];
-    std::size_t length = 0;
+    int length = 0;
     unsigned char low = 0x80;  // allowed range of the second byte
     unsigned char high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -26,11 +28,18 @@ constexpr std::size_t Utf8SequenceLength(const unsigned char* text, std::size_t 
     } else {
         return 0;
     }
-    if (available < length || text[1] < low || text[1] > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
+    if (available >= 2 && (text[1] < low || text[1] > high)) return 0;
+    for (std::size_t k = 2; k < static_cast<std::size_t>(length) && k < available; ++k) {
         if ((text[k] & 0xC0) != 0x80) return 0;
     }
-    return length;
+    return available < static_cast<std::size_t>(length) ? Utf8NeedsMore : length;
+}
+
+/// Length of the well-formed UTF-8 sequence of two to four bytes that starts at text, or 0
+/// when there is none within the available bytes (at least 1).
+constexpr std::size_t Utf8SequenceLength(const unsigned char* text, std::size_t available) {
+    const int length = Utf8SequenceStart(text, available);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
 /// Writes c in UTF-8 at out and returns the position after it; c must be a scalar value and

@@ -29,6 +29,10 @@ public:
     /// be set to 0 for a new text.
     std::size_t Find(std::string_view text, std::size_t from, std::size_t& searched) const;
 
+    /// The delimiter bytes no entry holds, for a reader that looks for cuts in bytes of its
+    /// own (a file's pieces, parsing/file_pieces.h).
+    const std::array<bool, 256>& CutBytes() const { return cutBytes_; }
+
 private:
     std::array<bool, 256> cutBytes_;  // the delimiter bytes no list entry holds
 };

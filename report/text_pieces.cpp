@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <system_error>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -45,7 +46,16 @@ std::vector<TextStretch> CutIntoPieces(std::string_view text,
 
 PieceWorkers::PieceWorkers(unsigned threads) {
     if (threads == 0) threads = DefaultThreads();
-    for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { run(); });
+    threads_.reserve(threads);
+    for (unsigned k = 0; k < threads; ++k) {
+        // A thread the system will not start (a process or address-space limit) is done
+        // without; with none, the work runs as it is handed over.
+        try {
+            threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
 }
 
 PieceWorkers::~PieceWorkers() {
@@ -58,6 +68,14 @@ PieceWorkers::~PieceWorkers() {
 }
 
 void PieceWorkers::Submit(std::function<void()> work) {
+    if (threads_.empty()) {
+        try {
+            work();
+        } catch (...) {
+            if (!failure_) failure_ = std::current_exception();
+        }
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(work));
@@ -104,18 +122,19 @@ void PreferHugePages(const void* data, std::size_t bytes) {
 #endif
 }
 
-unsigned DefaultThreads() {
+unsigned UsableCores() {
     unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
 #if defined(__linux__)
-    // Fewer when this process is pinned (taskset, a container's CPU set).
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         cores = static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
     }
 #endif
-    return std::clamp(cores, 1u, 8u);
+    return cores;
 }
+
+unsigned DefaultThreads() { return std::clamp(UsableCores(), 1u, 8u); }
 
 std::size_t PieceBytesFor(std::size_t textBytes, unsigned threads) {
     if (threads == 0) threads = DefaultThreads();
@@ -145,7 +164,14 @@ void RunInParallel(std::size_t count, unsigned threads,
         }
     };
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(take);
+    helpers.reserve(threads);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(take);
+        } catch (const std::system_error&) {
+            break;  // a thread the system will not start: the others take its share
+        }
+    }
     take();
     for (std::thread& helper : helpers) helper.join();
     if (failure) std::rethrow_exception(failure);

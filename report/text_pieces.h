@@ -96,6 +96,10 @@ std::size_t PieceBytesFor(std::size_t textBytes, unsigned threads);
 /// The threads RunInParallel takes for threads = 0.
 unsigned DefaultThreads();
 
+/// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
+/// container's CPU set), where more threads would only take turns.
+unsigned UsableCores();
+
 /// Asks for the untouched pages of a large buffer to come as huge pages where the system gives
 /// them on request: a buffer written page by page at memory speed otherwise spends much of its
 /// time in a fault for every 4 KiB. Only a hint; without it the buffer works the same.

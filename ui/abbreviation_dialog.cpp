@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "ui/command_boundary.h"
+#include "ui/count_text.h"
 #include "ui/suggestion_dialog.h"
 #include "ui/whole_file.h"
 
@@ -223,7 +224,8 @@ QStringList AbbreviationDialog::shownEntries() const {
 }
 
 void AbbreviationDialog::describeSource() {
-    const QString count = lines_.size() == 1 ? tr("1 entry") : tr("%1 entries").arg(lines_.size());
+    const QString count =
+        CountText(static_cast<std::int64_t>(lines_.size()), tr("%1 entry"), tr("%1 entries"));
     source_->setText(edited_ ? tr("Edited from %1; %2.").arg(origin_, count)
                              : tr("In use: %1; %2.").arg(origin_, count));
 }

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "ui/count_text.h"
 #include "ui/elided_label.h"
 #include "ui/readable_colors.h"
 #include "ui/report_view.h"
@@ -238,7 +239,7 @@ void FindBar::showCount() {
     if (!tally_.complete()) return count_->setText(tr("counting\u2026"));
     const auto total = static_cast<qlonglong>(tally_.total());
     if (!found_) {
-        count_->setText(total == 0 ? QString() : tr("%1 matches").arg(locale.toString(total)));
+        count_->setText(total == 0 ? QString() : CountText(total, tr("%1 match"), tr("%1 matches")));
         return;
     }
     count_->setText(tr("%1 of %2")

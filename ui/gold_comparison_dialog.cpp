@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "ui/count_text.h"
+
 namespace clausemill {
 
 namespace {
@@ -33,10 +35,10 @@ GoldComparisonDialog::GoldComparisonDialog(GoldComparison comparison, const QStr
     if (comparison_.comparesParagraphs) {
         lines << scoreLine(tr("Paragraph ends"), comparison_.paragraphs);
     }
-    lines << (comparison_.disagreements.empty()
-                  ? tr("No disagreement.")
-                  : tr("%n disagreements; choose one to see it in the input:", nullptr,
-                       static_cast<int>(comparison_.disagreements.size())));
+    const auto count = static_cast<std::int64_t>(comparison_.disagreements.size());
+    lines << (count == 0 ? tr("No disagreement.")
+                         : CountText(count, tr("%1 disagreement; choose it to see it in the input:"),
+                                     tr("%1 disagreements; choose one to see it in the input:")));
     figures_->setText(lines.join(QLatin1Char('\n')));
     list_ = new QListWidget(this);
     list_->setAccessibleName(tr("Disagreements about sentence ends"));

@@ -3,19 +3,11 @@
 namespace clausemill {
 
 std::optional<InputFile> ReadInputFile(const std::filesystem::path& path, std::size_t capacity) {
-    std::optional<NulCut> cut;
-    std::optional<std::string> text = ReadInputTextFile(path, capacity, cut);
+    std::optional<DecodedText> text = ReadInputText(path, capacity);
     if (!text) return std::nullopt;
-    InputFile file{std::move(*text), {}, cut};
-    // Without a LF no break was widened.
-    if (file.text.find('\n') == std::string::npos) return file;
-    try {
-        const std::string decoded = ReadTextFile(path);
-        if (NormalizeLineBreaks(decoded) == file.text) file.widenedBreaks = WidenedLineBreaks(decoded);
-    } catch (const FileOpenError&) {
-        // Gone since the first read: nothing is known of its breaks.
-    }
-    return file;
+    std::optional<NulCut> cut;
+    if (text->nulOffset) cut = NulCut{*text->nulOffset, text->inputBytes};
+    return InputFile{std::move(text->text), std::move(text->widenedBreaks), cut};
 }
 
 }  // namespace clausemill

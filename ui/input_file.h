@@ -1,7 +1,8 @@
 #pragma once
-// Reading a text file for the input pane: its text as every loader decodes it, and where the
-// file had a lone LF or CR, which the text holds as CR LF. With those, offsets into the
-// parsed text count line breaks as the file has them, as the command line counts them.
+// Reading a text file for the input pane: its text as every loader decodes it, where the file
+// had a lone LF or CR, which the text holds as CR LF, and where the text ended at a NUL. With
+// the breaks, offsets into the parsed text count line breaks as the file has them, as the
+// command line counts them.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +21,8 @@ struct InputFile {
     std::optional<NulCut> cut;  // where a NUL ended the text before the file's end
 };
 
-/// ReadInputTextFile(path, capacity), and the widened breaks from a second decoding of the
-/// file; should the file have changed in between, none are known (every break counts as it
-/// stands in the text). nullopt when the text is over capacity; throws FileOpenError.
+/// The file read once, by ReadInputText: nullopt when the text is over capacity; throws
+/// FileOpenError.
 std::optional<InputFile> ReadInputFile(const std::filesystem::path& path, std::size_t capacity);
 
 }  // namespace clausemill

@@ -29,6 +29,7 @@
 
 #include "ui/abbreviation_dialog.h"
 #include "ui/command_boundary.h"
+#include "ui/count_text.h"
 #include "ui/dialog_popups.h"
 #include "ui/elided_label.h"
 #include "ui/gold_comparison_dialog.h"
@@ -55,12 +56,24 @@ constexpr QPoint kDesignPosition(225, 150);
 constexpr QMargins kDesignFrameMargins(8, 28, 8, 8);
 // How long the status bar tells where a save went, in milliseconds.
 constexpr int kToldFor = 15000;
-// Parse as you type: the pause after the last edit, and the longest parse it waits for; a
-// longer one would hold up the typing.
+// Parse as you type: the pause after the last change, and the longest parse it waits for; a
+// longer one would hold up the typing. The page keeps the same rule (LIVE_* in web/page.js).
 constexpr int kTypingPause = 300;
 constexpr double kLongestTypingParseMs = 50.0;
-// The least text, in bytes, whose parse tells the rate: a shorter one's is mostly fixed cost.
-constexpr double kRateFrom = 64 * 1024;
+// The least text, in characters, whose parse tells the rate: a shorter one's time is mostly
+// fixed cost. Without such a parse, a text is taken to parse at the assumed rate, well below
+// what the window and the page reach (docs/performance.md), so a slower machine is not held up
+// either.
+constexpr std::int64_t kRateFrom = 64 * 1024;
+constexpr double kAssumedCharactersPerMs = 20000;
+
+// How long parsing a text of characters is expected to take, from the last parse.
+double expectedParseMs(double characters, const ParsedReport* last) {
+    if (last && last->inputCharacters >= kRateFrom) {
+        return last->milliseconds * characters / static_cast<double>(last->inputCharacters);
+    }
+    return characters / kAssumedCharactersPerMs;
+}
 
 QString inputTitle(const QString& path) {
     return path.isEmpty() ? QObject::tr("Sample text") : QFileInfo(path).fileName();
@@ -75,8 +88,10 @@ QString textEndOf(const std::optional<NulCut>& cut) {
     if (cut->fileBytes <= cut->nulOffset) {
         return QObject::tr("Text ends at the NUL at offset %1").arg(locale.toString(offset));
     }
-    return QObject::tr("Text ends at the NUL at offset %1 of %2 bytes")
-        .arg(locale.toString(offset), locale.toString(static_cast<qulonglong>(cut->fileBytes)));
+    return QObject::tr("Text ends at the NUL at offset %1 of %2")
+        .arg(locale.toString(offset),
+             CountText(static_cast<std::int64_t>(cut->fileBytes), QObject::tr("%1 byte"),
+                       QObject::tr("%1 bytes")));
 }
 
 // "html" for "HTML (*.html *.htm)".
@@ -135,8 +150,11 @@ MainFrame::MainFrame(QWidget* parent, qsizetype memoCapacity, std::int64_t repor
     connect(Form1, &TForm1::stateChanged, this, [this] {
         updateStatus();
         updateCommands();
-        if (Form1->changedSinceParse() && action(QStringLiteral("parseAsYouType"))->isChecked()) {
-            typingPause_.start();  // again: the report follows once the typing pauses
+        if (!Form1->changedSinceParse()) {
+            typingPause_.stop();  // parsed by other means: nothing is left to follow
+            if (statusBar()->currentMessage() == waitNotice_) statusBar()->clearMessage();
+        } else if (action(QStringLiteral("parseAsYouType"))->isChecked()) {
+            typingPause_.start();  // again: the report follows once the changes pause
         }
         if (findBar_->pane() == FindBar::Pane::Report) findBar_->textChanged();  // a new report
     });
@@ -374,16 +392,14 @@ void MainFrame::updateStatus() {
     const QString when = tr("parsed at %1 in %2 ms")
                              .arg(parse->finishedAt.time().toString(QStringLiteral("HH:mm:ss")),
                                   QString::number(ms, 'f', ms < 10 ? 1 : 0));
-    const QLocale locale;
-    auto count = [&locale](std::int64_t value) {
-        return locale.toString(static_cast<qlonglong>(value));
-    };
-    QString numbers = tr("%1 paragraphs, %2 sentences, %3 words")
-                          .arg(count(counts.paragraphs), count(counts.sentences), count(counts.words));
+    auto paragraphs = [](std::int64_t n) { return CountText(n, tr("%1 paragraph"), tr("%1 paragraphs")); };
+    auto sentences = [](std::int64_t n) { return CountText(n, tr("%1 sentence"), tr("%1 sentences")); };
+    QString numbers = tr("%1, %2, %3").arg(paragraphs(counts.paragraphs), sentences(counts.sentences),
+                                           CountText(counts.words, tr("%1 word"), tr("%1 words")));
     if (countsBefore_ && parseWithSuggestions_ != parse) countsBefore_.reset();
     if (countsBefore_) {
-        numbers += tr(" (before the suggested entries: %1 paragraphs, %2 sentences)")
-                       .arg(count(countsBefore_->paragraphs), count(countsBefore_->sentences));
+        numbers += tr(" (before the suggested entries: %1, %2)")
+                       .arg(paragraphs(countsBefore_->paragraphs), sentences(countsBefore_->sentences));
     }
     parseLabel_->setText(parse->complete ? QStringLiteral("%1; %2").arg(numbers, when)
                                          : tr("Report stopped at the pane's capacity; %1").arg(when));
@@ -583,20 +599,20 @@ void MainFrame::parseAsYouTypeToggled() {
     if (Form1->changedSinceParse() || !Form1->lastParse()) typingPause_.start();
 }
 
-// The parse runs when the text it would take is one that parses in under 50 ms, as the last
-// parse, scaled to the text's size now, tells; else the status bar says why it waits.
+// Whatever changed (an edit, a text file or a list loaded, the list edited), the parse runs
+// once the changes pause, when the text is one expected to parse in under 50 ms (from the last
+// parse's rate, or the assumed one); else the status bar says why it waits.
 void MainFrame::parseWhileTyping() {
     if (!action(QStringLiteral("parseAsYouType"))->isChecked()) return;
-    if (const std::shared_ptr<const ParsedReport>& last = Form1->lastParse()) {
-        const double now = Form1->Memo1->document()->characterCount();
-        const double then = std::max<double>(static_cast<double>(last->text.size()), kRateFrom);
-        const double expected = last->milliseconds * now / then;
-        if (expected >= kLongestTypingParseMs) {
-            return tell(tr("Parse as you type waits for Parse text: this text takes about %1 ms "
-                           "to parse, more than %2 ms")
-                            .arg(QLocale().toString(expected, 'f', 0))
-                            .arg(kLongestTypingParseMs));
-        }
+    if (Form1->lastParse() && !Form1->changedSinceParse()) return;
+    const double expected =
+        expectedParseMs(Form1->Memo1->document()->characterCount(), Form1->lastParse().get());
+    if (expected >= kLongestTypingParseMs) {
+        waitNotice_ = tr("Parse as you type waits for Parse text: this text takes about %1 ms "
+                         "to parse, more than %2 ms")
+                          .arg(QLocale().toString(expected, 'f', 0))
+                          .arg(kLongestTypingParseMs);
+        return tell(waitNotice_);
     }
     Form1->ParseBtnClick();
 }
@@ -646,7 +662,9 @@ void MainFrame::compareWithGold() {
         GoldComparison comparison;
         try {
             const WaitCursor wait;
-            comparison = CompareWithGold(*text, gold, Form1->abbreviations(), {0, {}, 0});
+            // Offsets as clausemill-report and the saved JSON Lines count them.
+            comparison = CompareWithGold(*text, gold, Form1->abbreviations(),
+                                         {0, Form1->inputWidenedBreaks(), 0});
         } catch (const GoldMismatch& mismatch) {
             const QString input = inputTitle(Form1->inputPath());
             throw std::runtime_error(

@@ -125,7 +125,8 @@ private:
     std::optional<ReportCounts> countsBefore_;
     std::shared_ptr<const ParsedReport> parseWithSuggestions_;
     std::unique_ptr<QPrinter> printer_;
-    QTimer typingPause_;  // parse as you type: runs out once the typing has paused
+    QTimer typingPause_;  // parse as you type: runs out once the changes have paused
+    QString waitNotice_;  // why it waits for Parse text, as last told: a parse takes it away
     std::map<QString, QFileDialog*> saveDialogs_;
     QList<QAction*> actions_;
     QWidget* lastPane_ = nullptr;  // the pane that had the focus last: Copy and Find act there

@@ -283,16 +283,22 @@ std::string TForm1::inputParseText() const {
     return inputTextKept_ ? inputText_ : MemoParseText(*Memo1->document());
 }
 
+const std::vector<std::int64_t>& TForm1::inputWidenedBreaks() const {
+    static const std::vector<std::int64_t> none;
+    return inputEdited_ ? none : inputWidenedBreaks_;
+}
+
 void TForm1::ParseBtnClick() {
     RunCommand(this, "parse the text", [this] {
         const WaitCursor wait;
         auto parse = std::make_shared<ParsedReport>();
         parse->text = inputParseText();
-        if (!inputEdited_) parse->widenedBreaks = inputWidenedBreaks_;
+        parse->widenedBreaks = inputWidenedBreaks();
         parse->abbreviations = Abbreviations.List();
         parse->abbreviationSource = Abbreviations.SourceName();
         parse->inputPath = inputPath_;
         parse->inputEdited = inputEdited_;
+        parse->inputCharacters = Memo1->document()->characterCount();
         trace_.clear();
         const auto start = std::chrono::steady_clock::now();
         auto finish = [&] {

@@ -64,6 +64,9 @@ public:
 
     /// The input pane's text as a parse reads it (UTF-8, CR LF line breaks).
     std::string inputParseText() const;
+    /// The CR LF pairs of that text that stand for a lone LF or CR of the loaded file, while
+    /// the pane holds it unedited (none once edited): code point offsets count them as one.
+    const std::vector<std::int64_t>& inputWidenedBreaks() const;
 
     /// The last parse, or null before the first.
     const std::shared_ptr<const ParsedReport>& lastParse() const { return lastParse_; }

@@ -36,6 +36,9 @@ struct ParsedReport {
     bool complete = false;
     QDateTime finishedAt;
     double milliseconds = 0;
+    /// The input pane's characters as parsed (QTextDocument::characterCount()): the size the
+    /// parse's time is a rate of.
+    std::int64_t inputCharacters = 0;
 };
 
 }  // namespace clausemill

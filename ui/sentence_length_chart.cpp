@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/count_text.h"
 #include "ui/readable_colors.h"
 
 namespace clausemill {
@@ -29,7 +30,7 @@ std::int64_t tickStep(std::int64_t most) {
 }
 
 QString sentencesText(std::int64_t count) {
-    return count == 1 ? QObject::tr("1 sentence") : QObject::tr("%1 sentences").arg(count);
+    return CountText(count, QObject::tr("%1 sentence"), QObject::tr("%1 sentences"));
 }
 
 QString binText(const SentenceLengthChart::Bin& bin) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/command_boundary.h"
+#include "ui/count_text.h"
 
 namespace clausemill {
 
@@ -86,13 +87,19 @@ void SuggestionDialog::suggest() {
     }
     table_->addTopLevelItems(rows);
     for (int column = Entry; column < Example; ++column) table_->resizeColumnToContents(column);
-    summary_->setText(
-        suggestions_.empty()
-            ? tr("No entry to suggest: no period that ends a sentence here belongs to a word "
-                 "that occurs often enough and would stop ending sentences if listed.")
-            : tr("%n entries the list lacks for this text, best first. Tick the ones to add; "
-                 "the count says how often a period after the entry ends a sentence now.",
-                 nullptr, static_cast<int>(suggestions_.size())));
+    // No translator is installed, so "%n" would not choose the singular by itself.
+    if (suggestions_.empty()) {
+        summary_->setText(tr("No entry to suggest: no period that ends a sentence here belongs "
+                             "to a word that occurs often enough and would stop ending "
+                             "sentences if listed."));
+    } else {
+        summary_->setText(CountText(
+            static_cast<std::int64_t>(suggestions_.size()),
+            tr("%1 entry the list lacks for this text. Tick it to add it; the count says how "
+               "often a period after the entry ends a sentence now."),
+            tr("%1 entries the list lacks for this text, best first. Tick the ones to add; the "
+               "count says how often a period after the entry ends a sentence now.")));
+    }
 }
 
 std::vector<std::string> SuggestionDialog::tickedEntries() const {

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "ui/error_box.h"
@@ -46,10 +49,47 @@ QString kindOf(fs::file_type type) {
     }
 }
 
-mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// Where a chain of symbolic links that ends at nothing leads: the file a save through it
+// makes, as editors write through a link. A relative link is resolved from its own folder by
+// the system, so a linked folder on the way counts as it does in any path.
+fs::path endOfLinks(fs::path path, const QString& named) {
+    std::error_code error;
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
+        if (hops == 40) cannotWrite(named, reasonOf(ELOOP));
+        const fs::path to = fs::read_symlink(path, error);
+        if (error) cannotWrite(named, error.message());
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    return path;
+}
+
+// A new file beside target, ".NAME.XXXXXX", made as the system makes a new file at target:
+// 0666 less the umask, or what the folder's default ACL gives. The umask is never set to be
+// read: another thread creating a file at that instant would get it too.
+int createBeside(const fs::path& folder, const fs::path& target, std::string& made) {
+    static constexpr std::string_view kLetters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> letter(0, kLetters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "." + target.filename().string() + ".";
+        for (int k = 0; k < 6; ++k) name += kLetters[letter(random)];
+        made = (folder / name).string();
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The folder's entries on the disk: until then a crash can undo the rename. 0, or the reason
+// it failed; a file system that cannot sync a folder (EINVAL) keeps its entries its own way.
+int syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error == EINVAL ? 0 : error;
 }
 
 }  // namespace
@@ -59,6 +99,7 @@ WholeFile::WholeFile(QString path) : path_(std::move(path)) {
     std::error_code error;
     const fs::file_status status = fs::status(asNamed, error);
     fs::path target = asNamed;
+    std::optional<mode_t> mode;  // an existing target's, which the new file takes
     if (fs::exists(status)) {
         if (fs::is_directory(status)) cannotWrite(path_, reasonOf(EISDIR));
         if (!fs::is_regular_file(status)) {
@@ -71,15 +112,29 @@ WholeFile::WholeFile(QString path) : path_(std::move(path)) {
         }
         target = fs::canonical(asNamed, error);  // a link stays a link to the new file
         if (error) cannotWrite(path_, error.message());
+        mode = static_cast<mode_t>(status.permissions()) & 07777;
     } else if (error && error != std::errc::no_such_file_or_directory) {
         cannotWrite(path_, error.message());
+    } else {
+        target = endOfLinks(asNamed, path_);  // a link to nothing yet stays a link, to the file
     }
     target_ = fromFsPath(target);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) cannotWrite(path_, reasonOf(errno));
-    temporary_ = QFile::decodeName(QByteArray::fromStdString(pattern));
+    folder_ = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string made;
+    fd_ = createBeside(folder_, target, made);
+    if (fd_ < 0) {
+        const int reason = errno;
+        cannotWrite(path_, reasonOf(reason),
+                    target == asNamed ? std::string()
+                                      : QObject::tr("It is a link to %1.").arg(target_).toStdString());
+    }
+    temporary_ = QFile::decodeName(QByteArray::fromStdString(made));
+    // Before any byte is written: the text is never readable by more than the target allows.
+    if (mode && ::fchmod(fd_, *mode) != 0) {
+        const int reason = errno;
+        discard();  // no destructor runs for a constructor that throws
+        fail(reason);
+    }
 }
 
 WholeFile::~WholeFile() {
@@ -107,13 +162,9 @@ void WholeFile::write(std::string_view bytes) {
 }
 
 // Nothing replaces the target until the bytes are on the disk: a full disk, a quota or a
-// network file system may tell of a failed write only at fsync or close.
+// network file system may tell of a failed write only at fsync or close. The rename is on the
+// disk once the folder is synced too.
 void WholeFile::commit() {
-    struct stat existing {};
-    const mode_t mode = ::stat(QFile::encodeName(target_).constData(), &existing) == 0
-                            ? existing.st_mode & 07777
-                            : newFileMode();
-    if (::fchmod(fd_, mode) != 0) fail(errno);
     if (::fsync(fd_) != 0) fail(errno);
     const int fd = fd_;
     fd_ = -1;
@@ -121,6 +172,12 @@ void WholeFile::commit() {
     const QByteArray from = QFile::encodeName(temporary_);
     if (::rename(from.constData(), QFile::encodeName(target_).constData()) != 0) fail(errno);
     committed_ = true;
+    if (const int error = syncFolder(folder_)) {
+        cannotWrite(path_, reasonOf(error),
+                    QObject::tr("The file is saved, but the system could not put its folder's "
+                                "entries on the disk: after a crash the save may be lost.")
+                        .toStdString());
+    }
 }
 
 // ---- as a device

@@ -17,6 +17,7 @@
 #include "parsing/text_file.h"
 #include "report/decimal_text.h"
 #include "report/display_rule.h"
+#include "report/output_formats.h"
 #include "report/output_text.h"
 #include "report/rendering.h"
 #include "report/sample_text.h"
@@ -208,6 +209,17 @@ EMSCRIPTEN_KEEPALIVE void cm_source(std::int32_t line) {
 /// The result: what the tooltip of word line says; empty for a heading.
 EMSCRIPTEN_KEEPALIVE void cm_explain(std::int32_t line) {
     page().result = page().report->ExplanationOf(line);
+}
+
+/// The result: the output formats in the order of the format table, whose numbers cm_render
+/// takes, one a line: the name --format takes, a TAB, and the file type a save dialog lists
+/// ("JSON Lines (*.jsonl)"; empty for a format without one of its own).
+EMSCRIPTEN_KEEPALIVE void cm_formats() {
+    std::string& out = page().result;
+    out.clear();
+    for (const OutputFormatInfo& info : OutputFormats) {
+        out.append(info.name).append("\t").append(info.fileType).append("\n");
+    }
 }
 
 /// The result: the parse in format (the order of OutputFormatNames), the scratch's text naming

@@ -5,20 +5,19 @@
 
 const $ = (id) => document.getElementById(id);
 
-const FORMATS = [  // in the order of the core's OutputFormatNames
-  {name: "report", suffix: ".txt", type: "text/plain"},
-  {name: "jsonl", suffix: ".jsonl", type: "application/jsonl"},
-  {name: "tsv", suffix: ".tsv", type: "text/tab-separated-values"},
-  {name: "sentences", suffix: ".sentences.txt", type: "text/plain"},
-  {name: "html", suffix: ".html", type: "text/html"},
-  {name: "rtf", suffix: ".rtf", type: "application/rtf"},
-  {name: "stats", suffix: ".stats.txt", type: "text/plain"},
-];
+// The media type of a saved file, by its suffix.
+const MEDIA_TYPES = {txt: "text/plain", jsonl: "application/jsonl", tsv: "text/tab-separated-values",
+                     html: "text/html", rtf: "application/rtf"};
 const INPUT_CAPACITY = 32 * 1024 * 1024;      // bytes of text, as the window's input pane
 const FILE_READ_LIMIT = 2 * INPUT_CAPACITY + 4; // every byte of a file's text decodes to one
 const ABBREVIATION_FILE_LIMIT = 16 * 1024 * 1024;
-const LIVE_PARSE_LIMIT_MS = 50;  // parse as you type only texts that parse faster than this
+// Parse as you type, by the window's rule (ui/main_frame.cpp, kTypingPause and the rest): the
+// pause after the last change, the longest parse it waits for, the least text whose parse
+// tells the rate (a shorter one's time is mostly fixed cost) and the rate assumed until then.
 const LIVE_PAUSE_MS = 300;
+const LIVE_PARSE_LIMIT_MS = 50;
+const LIVE_RATE_FROM = 64 * 1024;         // characters
+const LIVE_ASSUMED_CHARACTERS_PER_MS = 20000;
 const LINK_LIMIT = 2 * 1024 * 1024;  // the longest address a browser takes
 
 // The module's calls, with text and bytes carried through its scratch and result buffers.
@@ -89,6 +88,11 @@ class Core {
   source(line) { this.m._cm_source(line); return this.numbers(2); }
   explain(line) { this.m._cm_explain(line); return this.resultText(); }
   render(format, title) { this.m._cm_render(format, this.putText(title)); return this.resultBytes(); }
+  // The formats render takes, in the order of the core's format table (their numbers).
+  formats() {
+    this.m._cm_formats();
+    return this.resultText().slice(0, -1).split("\n").map((row) => savedFormat(...row.split("\t")));
+  }
   statistics() { this.m._cm_statistics(); return JSON.parse(this.resultText()); }
   // What clausemill-report --suggest-abbreviations writes for the text (null: the loaded
   // text), or null when the text is too long.
@@ -132,7 +136,7 @@ const state = {
   outOfDate: false,   // the input or the list changed since
   inputChanged: false, // the input changed since: the report no longer points into it
   lastMs: 0,
-  msPerChar: 0,       // the last parse's time for a character of its text
+  lastCharacters: 0,  // the input's characters as last parsed
   liveTimer: 0,
   parsedName: "",     // the input's name for saved files, as of the parse shown
   countsBefore: null, // the counts before suggested entries were added, shown beside the new
@@ -141,7 +145,9 @@ const state = {
 // The text the module works on: the loaded text while unedited (null), else the input's.
 function inputSource() { return input.edited ? $("input").value : null; }
 
-function counted(n, one, many = one + "s") { return `${n.toLocaleString("en")} ${n === 1 ? one : many}`; }
+// "1 paragraph", "12,345 paragraphs": a count in the singular for one, its digits grouped.
+function counted(n, one, many = one + "s") { return `${grouped(n)} ${n === 1 ? one : many}`; }
+function grouped(n) { return n.toLocaleString("en"); }
 
 function say(text, {link = null} = {}) {
   const box = $("message");
@@ -178,7 +184,7 @@ function parse() {
     return;
   }
   state.lastMs = performance.now() - began;
-  state.msPerChar = state.lastMs / Math.max(1, (text ?? $("input").value).length);
+  state.lastCharacters = $("input").value.length;
   state.parsed = true;
   state.outOfDate = false;
   state.inputChanged = false;
@@ -207,17 +213,36 @@ function showStatus() {
   $("status").textContent = text;
 }
 
-// The input or the list changed. Typing (typed) parses again after a pause, when the text is
-// one the last parse's pace parses in under LIVE_PARSE_LIMIT_MS; loading a file or a list
-// never starts a parse, as in the window.
-function changed({typed = false} = {}) {
+// The input or the list changed (an edit, a text file or a list loaded, entries added). With
+// parse as you type on, the report follows once the changes pause.
+function changed() {
   state.outOfDate = state.parsed;
   showStatus();
   clearTimeout(state.liveTimer);
-  const estimate = state.msPerChar * $("input").value.length;
-  if (typed && $("live").checked && estimate < LIVE_PARSE_LIMIT_MS) {
-    state.liveTimer = setTimeout(parse, LIVE_PAUSE_MS);
+  if ($("live").checked) state.liveTimer = setTimeout(parseWhileTyping, LIVE_PAUSE_MS);
+}
+
+// How long parsing a text of characters is expected to take: at the last parse's rate when its
+// text was long enough to tell it, else at the assumed rate.
+function expectedParseMs(characters) {
+  return state.lastCharacters >= LIVE_RATE_FROM
+      ? state.lastMs * characters / state.lastCharacters
+      : characters / LIVE_ASSUMED_CHARACTERS_PER_MS;
+}
+
+// The parse runs when the text is one expected to parse in under LIVE_PARSE_LIMIT_MS; else the
+// status says why it waits.
+function parseWhileTyping() {
+  if (!$("live").checked || (state.parsed && !state.outOfDate)) return;
+  const expected = expectedParseMs($("input").value.length);
+  if (expected < LIVE_PARSE_LIMIT_MS) {
+    parse();
+    return;
   }
+  const status = $("status");
+  status.textContent += (status.textContent ? ". " : "") +
+      `Parse as you type waits for Parse text: this text takes about ${grouped(Math.round(expected))} ms ` +
+      `to parse, more than ${LIVE_PARSE_LIMIT_MS} ms`;
 }
 
 function setInput(text, origin, name) {
@@ -269,7 +294,7 @@ function useAbbreviations(list) {
   showAbbreviations();
   changed();
   const count = state.core.abbreviationCount();
-  $("status").textContent = `Abbreviation list: ${list.source}, ${count} ${count === 1 ? "entry" : "entries"}` +
+  $("status").textContent = `Abbreviation list: ${list.source}, ${counted(count, "entry", "entries")}` +
                             (state.parsed ? ". Report out of date" : "");
 }
 
@@ -345,6 +370,26 @@ async function copyLink() {
 
 // --- Saving --------------------------------------------------------------------------------
 
+// The formats the save list offers, from the module's format table.
+let formats = [];
+
+// A format as the save list offers it, from its name (as clausemill-report's --format takes
+// it) and its file type in the format table. A saved file ends in the type's first suffix
+// ("letter.jsonl"); a plain text one, or one without a type of its own, in the format's name
+// and .txt ("letter.stats.txt"), so that each format's file has a name of its own.
+function savedFormat(name, fileType) {
+  const suffix = (fileType.match(/\*\.(\w+)/) || [])[1] ?? "txt";
+  const ending = suffix === "txt" ? `.${name}.txt` : `.${suffix}`;
+  const kind = fileType.replace(/ \(.*$/, "") || "Plain text";
+  return {name, label: `${name}: ${kind} (${ending})`, ending,
+          type: MEDIA_TYPES[suffix] ?? "application/octet-stream"};
+}
+
+function listFormats() {
+  formats = state.core.formats();
+  $("save-format").replaceChildren(...formats.map((format, k) => new Option(format.label, k)));
+}
+
 // The start of a saved file's name: the input file's name without its extension.
 function inputStem() {
   return input.origin === "file" ? input.name.replace(/\.[^.]*$/, "") || input.name
@@ -353,8 +398,8 @@ function inputStem() {
 
 function saveReport() {
   const format = Number($("save-format").value);
-  download(state.core.render(format, state.parsedName),
-           inputStem() + (format === 0 ? ".report" : "") + FORMATS[format].suffix, FORMATS[format].type);
+  download(state.core.render(format, state.parsedName), inputStem() + formats[format].ending,
+           formats[format].type);
 }
 
 function download(bytes, name, type) {
@@ -398,7 +443,7 @@ function sentenceChart(lengths) {
       class: "bar", x: left + (length - 1) * step + step * 0.1, width: Math.max(1, step * 0.8),
       y: top + plotHeight - barHeight, height: barHeight,
     });
-    bar.append(svgElement("title", {}, `${count} ${count === 1 ? "sentence" : "sentences"} of ${length} ${length === 1 ? "word" : "words"}`));
+    bar.append(svgElement("title", {}, `${counted(count, "sentence")} of ${counted(length, "word")}`));
     svg.append(bar);
   }
   const ticks = Math.min(longest, 10);
@@ -424,7 +469,7 @@ function showStatistics() {
     const term = document.createElement("dt");
     term.textContent = key;
     const detail = document.createElement("dd");
-    detail.textContent = typeof value === "number" ? value.toLocaleString("en") : value;
+    detail.textContent = typeof value === "number" ? grouped(value) : value;
     return [term, detail];
   }));
   $("chart").replaceChildren(sentenceChart(s.lengths));
@@ -447,7 +492,7 @@ function showAbbreviations() {
   const wanted = $("abbreviations-search").value.toLowerCase();
   const matching = wanted ? entries.filter((entry) => entry.toLowerCase().includes(wanted)) : entries;
   $("abbreviations-origin").textContent =
-      `${entries.length} ${entries.length === 1 ? "entry" : "entries"} from ` +
+      `${counted(entries.length, "entry", "entries")} from ` +
       (abbreviations.builtin ? "the built-in list" : abbreviations.source) +
       ", in the order the parse searches them.";
   $("abbreviations-entries").replaceChildren(...matching.slice(0, SHOWN_ENTRIES).map((entry) => {
@@ -456,7 +501,7 @@ function showAbbreviations() {
     return item;
   }));
   $("abbreviations-more").textContent = matching.length > SHOWN_ENTRIES
-      ? `…and ${matching.length - SHOWN_ENTRIES} more: narrow the search.` : "";
+      ? `…and ${grouped(matching.length - SHOWN_ENTRIES)} more: narrow the search.` : "";
 }
 
 // --- Suggestions for the list -------------------------------------------------------------
@@ -503,9 +548,11 @@ function showSuggestions() {
   $("suggestions-summary").textContent = rows.length === 0
       ? "No entry to suggest: no period that ends a sentence here belongs to a word that occurs " +
         "often enough and would stop ending sentences if listed."
-      : `${counted(rows.length, "entry", "entries")} the list lacks for this ` +
-        "text, best first. Tick the ones to add; the count says how often a period after the " +
-        "entry ends a sentence now.";
+      : rows.length === 1
+      ? "1 entry the list lacks for this text. Tick it to add it; the count says how often a " +
+        "period after the entry ends a sentence now."
+      : `${counted(rows.length, "entry", "entries")} the list lacks for this text, best first. ` +
+        "Tick the ones to add; the count says how often a period after the entry ends a sentence now.";
   $("suggestion-table").tBodies[0].replaceChildren(...rows.slice(0, SHOWN_SUGGESTIONS).map((row) => {
     const line = document.createElement("tr");
     const first = document.createElement("td");
@@ -525,7 +572,7 @@ function showSuggestions() {
     return line;
   }));
   $("suggestions-more").textContent = rows.length > SHOWN_SUGGESTIONS
-      ? `…and ${rows.length - SHOWN_SUGGESTIONS} more with lower scores: raise the minimum count to see them.`
+      ? `…and ${grouped(rows.length - SHOWN_SUGGESTIONS)} more with lower scores: raise the minimum count to see them.`
       : "";
   updateTicked();
   return true;
@@ -643,6 +690,7 @@ function showComparison() {
   }));
   const disagreements = listed.split("\n").slice(0, -1);
   $("comparison-summary").textContent = disagreements.length === 0 ? "No disagreement."
+      : disagreements.length === 1 ? "1 disagreement; choose it to see it in the input:"
       : `${counted(disagreements.length, "disagreement")}; choose one to see it in the input:`;
   const list = $("disagreements");
   list.hidden = disagreements.length === 0;
@@ -666,7 +714,7 @@ function showComparison() {
     return option;
   }));
   $("disagreements-more").textContent = disagreements.length > SHOWN_DISAGREEMENTS
-      ? `…and ${disagreements.length - SHOWN_DISAGREEMENTS} more: save the comparison to see them all.` : "";
+      ? `…and ${grouped(disagreements.length - SHOWN_DISAGREEMENTS)} more: save the comparison to see them all.` : "";
 }
 
 // Makes disagreement k the chosen one and selects its place in the input: from the start of
@@ -891,7 +939,7 @@ const finder = {
     state.view.setCursor(at, {announce: false});
     state.view.refresh();
     $("status").textContent = (wrapped ? (backwards ? "Went on from the end: " : "Went on from the top: ") : "") +
-                              `line ${at + 1} of ${this.starts.length}`;
+                              `line ${grouped(at + 1)} of ${grouped(this.starts.length)}`;
   },
   lastBefore(pattern, limit) {
     // The last match that starts before limit: searched a stretch at a time, backwards.
@@ -965,10 +1013,15 @@ function wire() {
     input.edited = true;
     state.inputChanged = true;
     comparison.stale = true;
-    changed({typed: true});
+    changed();
   });
+  // Turned on, it takes up what changed while it was off, or the first parse; turned off, what
+  // waits for the pause is dropped.
   $("live").addEventListener("change", () => {
-    if ($("live").checked && state.outOfDate) changed({typed: true});
+    clearTimeout(state.liveTimer);
+    if ($("live").checked && (state.outOfDate || !state.parsed)) {
+      state.liveTimer = setTimeout(parseWhileTyping, LIVE_PAUSE_MS);
+    }
   });
   $("save").addEventListener("click", saveReport);
   $("show-statistics").addEventListener("click", showStatistics);
@@ -1021,6 +1074,7 @@ async function start() {
     say("This browser cannot run the page's WebAssembly module: " + error);
     return;
   }
+  listFormats();
   for (const id of ["parse", "compare-gold", "suggest"]) $(id).disabled = false;
   // As the window starts: the sample in the input, the report empty until Parse text.
   if (!openFragment()) setInput(state.core.loadSample(), "sample", "");

@@ -181,6 +181,24 @@ std::int64_t PageReport::unitsIn(std::int64_t from, std::int64_t to) const {
                                                       static_cast<std::size_t>(to - from)));
 }
 
+// InputUnits counts each byte on its own, so the units of a text are the sum of its stretches'.
+std::int64_t PageReport::unitsBefore(std::int64_t byte) const {
+    const auto size = static_cast<std::int64_t>(text_.size());
+    if (unitCheckpoints_.empty()) {
+        unitCheckpoints_.resize(static_cast<std::size_t>(size / UnitStride + 1));
+        std::int64_t units = 0;
+        for (std::size_t k = 1; k < unitCheckpoints_.size(); ++k) {
+            const auto from = static_cast<std::int64_t>(k - 1) * UnitStride;
+            units += unitsIn(from, from + UnitStride);
+            unitCheckpoints_[k] = units;
+        }
+    }
+    const std::int64_t at = std::clamp<std::int64_t>(byte, 0, size);
+    const std::int64_t checkpoint = at / UnitStride;
+    return unitCheckpoints_[static_cast<std::size_t>(checkpoint)] +
+           unitsIn(checkpoint * UnitStride, at);
+}
+
 std::pair<std::int64_t, std::int64_t> PageReport::SourceOf(std::int64_t line) const {
     if (line < 0 || line >= lineCount_) return {-1, -1};
     const LinePlace place = placeOf(line);
@@ -203,8 +221,7 @@ std::pair<std::int64_t, std::int64_t> PageReport::SourceOf(std::int64_t line) co
     const std::int64_t start = recordAt(first).start;
     std::int64_t end = recordAt(last).end();
     while (end > start && (byteAt(end - 1) == '\n' || byteAt(end - 1) == '\r')) --end;
-    const std::int64_t startUnits = unitsBefore(start);
-    return {startUnits, startUnits + unitsIn(start, end)};
+    return {unitsBefore(start), unitsBefore(end)};
 }
 
 std::string PageReport::ExplanationOf(std::int64_t line) const {

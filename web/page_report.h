@@ -61,7 +61,9 @@ public:
     /// input with each line break one unit (a text area's value), without the line breaks that
     /// close it: a word line its word and delimiters, a sentence heading its sentence, a
     /// paragraph heading its paragraph; an empty stretch where a heading has no words yet.
-    /// {-1, -1} for a line outside the report.
+    /// {-1, -1} for a line outside the report. Its cost is that of the records it stands for,
+    /// wherever the line is: a click or an arrow-key step near the end of a book is as quick
+    /// as one at its start (the first call makes the offsets' index).
     std::pair<std::int64_t, std::int64_t> SourceOf(std::int64_t line) const;
 
     /// What a word line's tooltip says (ExplainWord), every character shown by the display
@@ -90,7 +92,8 @@ private:
     char byteAt(std::int64_t k) const { return text_[static_cast<std::size_t>(k)]; }
     /// UTF-16 units of the input that text_[from, to) stands for.
     std::int64_t unitsIn(std::int64_t from, std::int64_t to) const;
-    std::int64_t unitsBefore(std::int64_t byte) const { return unitsIn(0, byte); }
+    /// UTF-16 units of the input before byte of text_: from the index, then at most a stride.
+    std::int64_t unitsBefore(std::int64_t byte) const;
 
     std::string text_;  // the parsed text: source with CR LF line breaks
     std::vector<std::int64_t> widenedBreaks_;
@@ -99,6 +102,10 @@ private:
     // The line of each record's word line; the opening headings are lines 0 and 1.
     std::vector<std::uint32_t> wordLines_;
     std::int64_t lineCount_ = 2;
+    // unitCheckpoints_[k]: the input's UTF-16 units before byte k * UnitStride of text_. Made
+    // on the first SourceOf, so a report no one clicks costs nothing more.
+    static constexpr std::int64_t UnitStride = 4096;
+    mutable std::vector<std::int64_t> unitCheckpoints_;
 };
 
 }  // namespace clausemill

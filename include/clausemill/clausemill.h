@@ -1,6 +1,7 @@
 #pragma once
 // Clausemill's library in one include: the word scanner and its character classes, the
-// abbreviation list and the abbreviation step, reading text files whole or a stretch at a time,
+// abbreviation list and the abbreviation step, the one decoder of input bytes and reading text
+// files whole, in pieces or a stretch at a time,
 // the parse records of a text and their renderings (the report, the other output formats, the
 // summary) with the table of formats, the parse run into a report pane and the in-memory pane,
 // the display rule and the sample text.
@@ -13,6 +14,8 @@
 #include <clausemill/parsing/abbreviation_list.h>
 #include <clausemill/parsing/abbreviation_resolver.h>
 #include <clausemill/parsing/char_classes.h>
+#include <clausemill/parsing/file_pieces.h>
+#include <clausemill/parsing/text_decoder.h>
 #include <clausemill/parsing/text_file.h>
 #include <clausemill/parsing/text_stream.h>
 #include <clausemill/parsing/word_scanner.h>

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -54,10 +56,16 @@ std::uint64_t fnv(std::uint64_t hash, std::string_view bytes) {
 constexpr std::uint64_t kFnvStart = 0xcbf29ce484222325ULL;
 
 /// Runs clausemill-report with arguments; standard input is stdinPath, or a pipe that feed
-/// writes into from another thread (feed gets the write end and closes nothing).
+/// writes into from another thread (feed gets the write end and closes nothing). With
+/// addressSpaceKiB, under that limit (set by the shell that then becomes the program).
 Result run(std::vector<std::string> arguments, const std::string& stdinPath,
-           const std::function<void(int)>& feed = {}) {
+           const std::function<void(int)>& feed = {}, unsigned long addressSpaceKiB = 0) {
     arguments.insert(arguments.begin(), CLAUSEMILL_REPORT_EXE);
+    if (addressSpaceKiB != 0) {
+        arguments.insert(arguments.begin(),
+                         {"/bin/sh", "-c",
+                          "ulimit -v " + std::to_string(addressSpaceKiB) + "; exec \"$0\" \"$@\""});
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -290,6 +298,113 @@ TEST_F(BigInputTest, StreamedIsTheWholeRenderingInEveryFormat) {
         EXPECT_EQ(fromPipe.outSize, size) << format << " from a pipe";
         EXPECT_EQ(fromPipe.outHash, hash) << format << " from a pipe";
     }
+}
+
+// 100 MiB in 400 MB of address space, from a file and from a pipe, in the formats that hold
+// the most in flight: the output of an unlimited run.
+TEST_F(BigInputTest, HundredMebibytesInFourHundredMegabytesOfAddressSpace) {
+    const std::string corpus = corpusBytes();
+    std::string bytes;
+    for (int k = 0; k < 100; ++k) bytes += corpus;
+    const fs::path file = write("corpus100.txt", bytes);
+    for (const std::string format : {"--format=report", "--format=jsonl"}) {
+        const Result unlimited = run({"--color=never", format, file.string()}, "/dev/null");
+        ASSERT_EQ(unlimited.exitCode, 0) << unlimited.err;
+        const Result fromFile =
+            run({"--color=never", format, file.string()}, "/dev/null", {}, 400'000);
+        EXPECT_EQ(fromFile.exitCode, 0) << format << ": " << fromFile.err;
+        EXPECT_EQ(fromFile.outHash, unlimited.outHash) << format << " from the file";
+        const Result fromPipe = run({"--color=never", format, "-"}, "",
+                                    [&](int fd) { writeRepeated(fd, bytes, 1); }, 400'000);
+        EXPECT_EQ(fromPipe.exitCode, 0) << format << ": " << fromPipe.err;
+        EXPECT_EQ(fromPipe.outHash, unlimited.outHash) << format << " from a pipe";
+    }
+}
+
+/// The lines of "/proc/PID/status" that start with key, as a number (kB), or -1.
+long statusKiB(pid_t pid, std::string_view key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+// An endless pipe with a character that is not ASCII: the report comes as the text does, long
+// before the input ends (it never does), memory stays bounded, and nothing is kept on disk.
+TEST_F(BigInputTest, EndlessPipeStreamsInBoundedMemoryWithNothingOnDisk) {
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directories(tmp);
+    std::vector<std::string> environment = {"TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = CLAUSEMILL_REPORT_EXE, color = "--color=never";
+    char* argv[] = {program.data(), color.data(), nullptr};
+
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+
+    std::atomic<std::uint64_t> fed{0};
+    std::thread feeder([&fed, fd = in[1]] {
+        std::string block;
+        while (block.size() < (1 << 16)) block += "The caf\xC3\xA9 is open. Fine.\n";
+        for (std::string_view rest;;) {
+            for (rest = block; !rest.empty();) {
+                const ssize_t n = ::write(fd, rest.data(), rest.size());
+                if (n <= 0) return;
+                rest.remove_prefix(static_cast<std::size_t>(n));
+                fed += static_cast<std::uint64_t>(n);
+            }
+        }
+    });
+
+    // The first lines, while what was fed is still far from what a whole read would need.
+    std::string first;
+    std::vector<char> buffer(1 << 16);
+    std::uint64_t outBytes = 0;
+    while (std::count(first.begin(), first.end(), '\n') < 3) {
+        const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
+        ASSERT_GT(n, 0);
+        first.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    const std::uint64_t fedAtFirstOutput = fed;
+    EXPECT_TRUE(first.starts_with("Paragraph number 1\n     Sentence number 1\n"
+                                  "               The  \n"))
+        << first.substr(0, 200);
+    EXPECT_LT(fedAtFirstOutput, std::uint64_t{64} << 20);
+    // Then half a gigabyte more, read and thrown away.
+    while (fed < (std::uint64_t{512} << 20)) {
+        const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
+        ASSERT_GT(n, 0);
+        outBytes += static_cast<std::uint64_t>(n);
+    }
+    const long peakKiB = statusKiB(pid, "VmHWM:");
+    EXPECT_GT(peakKiB, 0);
+    EXPECT_LE(peakKiB, 256 * 1024);
+    EXPECT_TRUE(fs::is_empty(tmp));
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        EXPECT_EQ(target.string().find("(deleted)"), std::string::npos) << target;
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(out[0]);
+    ::close(in[1]);
+    feeder.join();
+    RecordProperty("fed_at_first_output", std::to_string(fedAtFirstOutput));
+    RecordProperty("peak_kib", std::to_string(peakKiB));
 }
 
 }  // namespace

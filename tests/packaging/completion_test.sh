@@ -37,8 +37,8 @@ check() {
 check option_prefix          "--color=" clausemill-report --col
 check options_sharing_prefix "--color= --compare" clausemill-report --co
 check options_all            "- -- --abbreviations --builtin-abbreviations --color= --compare \
---format= --help --list-abbreviations --min-count --suggest-abbreviations --version -h" \
-      clausemill-report -
+--encoding= --format= --help --list-abbreviations --min-count --suggest-abbreviations --version \
+-h" clausemill-report -
 check options_suggest        "--suggest-abbreviations" clausemill-report --sug
 check compare_file           "news.md notes.txt" clausemill-report --compare n
 check compare_equals         "--compare=notes.txt" clausemill-report --compare=not
@@ -52,6 +52,9 @@ check format_as_next_word    "tsv" clausemill-report --format t
 check color_after_break      "always auto never" clausemill-report --color =
 check color_value_after_break "always auto" clausemill-report --color = a
 check color_without_break    "--color=never" clausemill-report --color=n
+check encoding_after_break   "auto utf-16be utf-16le utf-8 windows-1252" \
+      clausemill-report --encoding =
+check encoding_as_next_word  "utf-16be utf-16le utf-8" clausemill-report --encoding utf
 check abbreviations_file     "news.md notes.txt" clausemill-report --abbreviations n
 check abbreviations_folder   "folder/inner.txt" clausemill-report --abbreviations folder/
 check abbreviations_equals   "--abbreviations=notes.txt" clausemill-report --abbreviations=not
@@ -91,6 +94,7 @@ values_check() {
 }
 values_check --color
 values_check --format
+values_check --encoding
 
 # Installed where bash-completion looks for it on demand: named after the command.
 if ! complete -p clausemill-report >/dev/null 2>&1; then

@@ -262,6 +262,19 @@ TEST_F(FindTest, CountsALongReportBetweenEvents) {
     EXPECT_EQ(bar().matchCount(), expected);
 }
 
+// Before a step the bar counts the matches: one in the singular.
+TEST_F(FindTest, CountsOneMatchInTheSingular) {
+    parse("One cat. Two dogs. Two more dogs.");
+    form().OutText->setFocus();
+    frame.find();
+    for (const auto& [needle, count] : {std::pair{"cat", "1 match"}, std::pair{"dogs", "2 matches"}}) {
+        SCOPED_TRACE(needle);
+        bar().setNeedle(QString::fromLatin1(needle));
+        for (int wait = 0; wait < 100 && bar().matchCount().isEmpty(); ++wait) QTest::qWait(10);
+        EXPECT_EQ(bar().matchCount(), QString::fromLatin1(count));
+    }
+}
+
 // A match out of sight is scrolled to the middle of the pane, not to its edge.
 TEST_F(FindTest, AMatchOutOfSightIsScrolledToTheMiddle) {
     std::string text;

@@ -201,6 +201,42 @@ TEST_F(FrameTest, StatusBarTellsTheInputTheLastParseAndWhetherTheReportIsCurrent
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// Every count the status bar gives is in the singular for one and grouped as the locale
+// groups digits: after the parse, beside the counts before suggested entries, and in the
+// file's size where a NUL ended its text.
+TEST_F(FrameTest, StatusBarCountsOneInTheSingularAndGroupsDigits) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    MainFrame frame;
+    std::string thousand;
+    for (int k = 0; k < 1000; ++k) thousand += "Word. ";
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* counts;
+    };
+    const Row rows[] = {
+        {"one_of_each", "Hello.", "1 paragraph, 1 sentence, 1 word; "},
+        {"two_words", "Hello there.", "1 paragraph, 1 sentence, 2 words; "},
+        {"two_sentences", "Hello. There.", "1 paragraph, 2 sentences, 2 words; "},
+        {"two_paragraphs", "Hello.\r\n\r\nThere.", "2 paragraphs, 2 sentences, 2 words; "},
+        {"a_thousand", thousand, "1 paragraph, 1,000 sentences, 1,000 words; "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame.Form1->openFile(write(std::string(row.name) + ".txt", row.text));
+        frame.Form1->ParseBtnClick();
+        EXPECT_TRUE(frame.parseStatus().startsWith(QString::fromLatin1(row.counts)))
+            << frame.parseStatus().toStdString();
+    }
+    frame.Form1->openFile(write("nul.bin", std::string(1, '\0')));
+    EXPECT_EQ(frame.textEndStatus(), QStringLiteral("Text ends at the NUL at offset 0 of 1 byte"));
+    frame.Form1->openFile(write("late_nul.bin", std::string(1233, 'x') + std::string(1, '\0')));
+    EXPECT_EQ(frame.textEndStatus(), QStringLiteral("Text ends at the NUL at offset 1,233 of 1,234 bytes"));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    QLocale::setDefault(previous);
+}
+
 // A report the pane could not hold whole says so, and is not "out of date": nothing changed.
 // It can be printed as it stands, but not saved or counted, which would need the whole.
 TEST_F(FrameTest, StatusBarTellsOfAReportStoppedAtThePanesCapacity) {
@@ -326,6 +362,47 @@ TEST_F(FrameTest, ParseAsYouTypeFollowsTheInputAfterAPause) {
         << frame.statusMessage().toStdString();
     form.ParseBtnClick();
     EXPECT_TRUE(reportHas("Slowword")) << "Parse text works as before";
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Parse as you type follows a text file or a list loaded as it follows an edit. A text no
+// parse has shown the rate for is judged by its size at the assumed rate: 2,000,000 characters
+// are taken to need 100 ms and wait for Parse text, as the page judges them, until a parse
+// takes the notice away.
+TEST_F(FrameTest, ParseAsYouTypeFollowsLoadsAndJudgesAFirstTextByItsSize) {
+    MainFrame frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    TForm1& form = *frame.Form1;
+    auto waitForParse = [&](const ParsedReport* before) {
+        for (int wait = 0; wait < 200 && form.lastParse().get() == before; ++wait) QTest::qWait(10);
+        return form.lastParse().get() != before;
+    };
+    std::string pasted;
+    while (pasted.size() < 2'000'000) pasted += "Seven words make a sentence right here. ";
+    pasted.resize(2'000'000);
+    SetMemoText(*form.Memo1, pasted);
+    frame.action(QStringLiteral("parseAsYouType"))->trigger();
+    QTest::qWait(600);
+    EXPECT_EQ(form.lastParse(), nullptr);
+    EXPECT_TRUE(frame.statusMessage().startsWith(QStringLiteral(
+        "Parse as you type waits for Parse text: this text takes about 100 ms to parse")))
+        << frame.statusMessage().toStdString();
+    form.ParseBtnClick();
+    EXPECT_EQ(frame.statusMessage(), QString()) << "the report is current: nothing waits";
+
+    form.openFile(write("small.txt", "Loaded text. Followed."));
+    ASSERT_TRUE(waitForParse(form.lastParse().get())) << "a loaded file is followed";
+    EXPECT_TRUE(frame.parseStatus().startsWith(QStringLiteral("1 paragraph, 2 sentences, 3 words")))
+        << frame.parseStatus().toStdString();
+    const QString list = write("list.txt", "text.\n");
+    form.setPathPrompt([&](const QString&) { return std::optional<QString>(list); });
+    form.AbbrevbtnClick();
+    EXPECT_EQ(frame.staleStatus(), QStringLiteral("Report out of date"));
+    ASSERT_TRUE(waitForParse(form.lastParse().get())) << "so is a loaded list";
+    EXPECT_TRUE(frame.parseStatus().startsWith(QStringLiteral("1 paragraph, 1 sentence, 3 words")))
+        << frame.parseStatus().toStdString();
+    EXPECT_EQ(frame.staleStatus(), QString());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -14,8 +14,10 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frame_fixture.h"
+#include "parsing/abbreviation_list.h"
 #include "ui/abbreviation_dialog.h"
 #include "ui/gold_comparison_dialog.h"
 #include "ui/main_frame.h"
@@ -127,10 +129,47 @@ TEST_F(TuningDialogsTest, CompareWithGoldListsTheDisagreementsAndSelectsTheirPla
     QListWidget* list = dialog->disagreementList();
     ASSERT_EQ(list->count(), 18);
     EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("missed\t29\tBench notes")));
+    // Offsets count the file's own line breaks while the pane holds it unedited, as
+    // clausemill-report --compare and the window's JSON Lines count them (the pane's CR LF
+    // would put this end at 148).
+    EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("extra\t145\t")))
+        << list->item(1)->text().toStdString();
     list->setCurrentRow(1);  // the first extra end: after "approx."
     EXPECT_EQ(frame.Form1->Memo1->textCursor().selectedText(), QStringLiteral("approx."));
     list->setCurrentRow(0);
     EXPECT_EQ(frame.Form1->Memo1->textCursor().selectedText(), QStringLiteral("rig"));
+}
+
+// One suggestion and one disagreement are told in the singular, as the counts around them.
+TEST_F(TuningDialogsTest, OneSuggestionOrDisagreementIsCountedInTheSingular) {
+    SuggestionDialog& suggestions = suggest(openList());
+    suggestions.minCountBox()->setValue(5);  // approx. alone occurs five times
+    ASSERT_EQ(suggestions.table()->topLevelItemCount(), 1);
+    QStringList summaries;
+    for (const QLabel* label : suggestions.findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("lacks"))) summaries << label->text();
+    }
+    ASSERT_EQ(summaries.size(), 1);
+    EXPECT_TRUE(summaries[0].startsWith(QStringLiteral("1 entry the list lacks for this text")))
+        << summaries[0].toStdString();
+    suggestions.reject();
+
+    // With the fixture's abbreviations listed, the heading is the one end the parse misses.
+    std::vector<std::string> lines;
+    const AbbreviationList builtIn = BuiltInAbbreviations();
+    for (std::int32_t k = 0; k < builtIn.Count(); ++k) lines.push_back(builtIn[k]);
+    for (const char* entry : {"e.g", "Fig.", "approx.", "Aug.", "Prof."}) lines.emplace_back(entry);
+    frame.Form1->useAbbreviations(lines);
+    frame.setGoldPrompt([](const QString&) {
+        return std::optional<QString>(kData + QStringLiteral("/drying_rig.gold"));
+    });
+    frame.action(QStringLiteral("compareGold"))->trigger();
+    auto* dialog = frame.findChild<GoldComparisonDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->disagreementList()->count(), 1);
+    EXPECT_TRUE(dialog->figuresLabel()->text().endsWith(
+        QStringLiteral("\n1 disagreement; choose it to see it in the input:")))
+        << dialog->figuresLabel()->text().toStdString();
 }
 
 TEST_F(TuningDialogsTest, AGoldOfAnotherTextIsRefusedInAnErrorBox) {

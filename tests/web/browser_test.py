@@ -218,6 +218,28 @@ class ReportAsTheCommandLineWritesIt(ReportAssertions, unittest.TestCase):
         time.sleep(0.8)
         self.assertEqual(len(page_lines()), 7)
 
+    def test_parse_as_you_type_follows_loads_and_judges_a_first_text_by_its_size(self):
+        # As the window judges it: no parse has shown the rate yet, so 2,000,000 characters are
+        # taken to need 100 ms and wait for Parse text.
+        open_page()
+        status = driver.find_element(By.ID, "status")
+        set_input(("Seven words make a sentence right here. " * 50000)[:2_000_000])
+        time.sleep(0.8)
+        self.assertEqual(page_lines(), [])
+        self.assertTrue(status.text.startswith(
+            "Parse as you type waits for Parse text: this text takes about 100 ms to parse"), status.text)
+        # A text file or a list loaded is followed as an edit is.
+        small = WORK / "small.txt"
+        small.write_bytes(b"Loaded text. Followed.")
+        load_text_file(small)
+        wait(5).until(lambda d: status.text.startswith("small.txt: "))
+        self.assert_report(page_lines(), cli_lines("--builtin-abbreviations", small), "loaded")
+        entries = WORK / "text_entry.txt"
+        entries.write_bytes(b"text.\n")
+        load_abbreviation_file(entries)
+        wait(5).until(lambda d: status.text.startswith("small.txt: 1 paragraph, 1 sentence, 3 words"))
+        self.assert_report(page_lines(), cli_lines("--abbreviations", entries, small), "list loaded")
+
 
 class ShareLink(unittest.TestCase):
     def test_a_link_opens_its_text_and_list_parsed(self):
@@ -320,6 +342,40 @@ class ReportLinksToItsSource(unittest.TestCase):
         self.assertEqual(input_selection()[0], input_selection()[1])
 
 
+class SourcesOfALongText(unittest.TestCase):
+    def test_every_word_line_selects_its_source_exactly_far_into_the_text(self):
+        # About 150 KB with characters of one to four bytes (two UTF-16 units for the emoji)
+        # and line breaks on both sides of many 4 KiB boundaries of the parsed text, where the
+        # offsets' index keeps its counts.
+        piece = "Hi \U0001F600 there, Dr. Who.\n\nNext one! And \u00e9t\u00e9 two \u20ac5.\nMore "
+        text = "".join(piece + "x" * (k % 7) + ". " for k in range(2500))
+        path = WORK / "long_source.txt"
+        path.write_bytes(text.encode())
+        records = [json.loads(line) for line in cli("--format=jsonl", path).splitlines()]
+        open_page()
+        load_text_file(path)
+        parse_and_read()
+        units = lambda code_points: len(text[:code_points].encode("utf-16-le")) // 2
+        expected = []
+        for record in records:
+            piece = text[record["start"]:record["end"]].rstrip("\r\n")
+            expected.append([units(record["start"]), units(record["start"]) + len(piece.encode("utf-16-le")) // 2])
+        found = driver.execute_script("""
+            const count = state.view.source.lineCount;
+            const words = [];
+            state.core.lines(0, count).forEach((line, k) => { if (line.kind === 2) words.push(k); });
+            return [words, words.map(k => Array.from(state.core.source(k)))];""")
+        self.assertEqual(len(found[0]), len(records))
+        # The first that differs, if any (a diff of the whole lists would take minutes).
+        wrong = next(((k, got, want) for k, (got, want) in enumerate(zip(found[1], expected))
+                      if got != want), None)
+        self.assertIsNone(wrong, "(word, page's source, expected)")
+        # The last word lines through what a click does: the input's own selection.
+        for line, want in list(zip(*found))[-3:]:
+            driver.execute_script("selectSource(arguments[0], true)", line)
+            self.assertEqual(input_selection(), want)
+
+
 class SavedFormats(unittest.TestCase):
     def test_every_format_is_the_command_lines_bytes(self):
         folder = WORK / "save"
@@ -344,6 +400,22 @@ class SavedFormats(unittest.TestCase):
                 self.assertEqual(saved.read_bytes(),
                                  cli(f"--format={name}", "--abbreviations", CUSTOM_LIST.name,
                                      case.name, cwd=folder))
+
+    def test_the_save_list_is_the_format_table(self):
+        # clausemill-report's own list of formats (held to the core's table by the format
+        # table's test) against the page's save list, read from the module, and this file's.
+        _, _, told = cli_run("--format=none")
+        names = re.findall(r"(?:use |, | or )([a-z]+)", told.splitlines()[0])
+        self.assertEqual(FORMATS, names)
+        open_page()
+        listed = driver.execute_script("""
+            return [...document.querySelectorAll('#save-format option')]
+                .map(option => [Number(option.value), option.textContent]);""")
+        self.assertEqual([value for value, _ in listed], list(range(len(names))))
+        self.assertEqual([label.split(":")[0] for _, label in listed], names)
+        saved = driver.execute_script("return formats.map(format => [format.ending, format.type])")
+        self.assertEqual([ending for ending, _ in saved], SUFFIXES)
+        self.assertNotIn("application/octet-stream", [kind for _, kind in saved])
 
 
 class Statistics(unittest.TestCase):
@@ -371,6 +443,46 @@ class Statistics(unittest.TestCase):
         bars = driver.execute_script("return document.querySelectorAll('#chart rect.bar').length")
         self.assertEqual(bars, len(set(lengths.values())))
         driver.find_element(By.CSS_SELECTOR, "#statistics form button").click()
+
+
+class Counts(unittest.TestCase):
+    def test_one_is_in_the_singular_and_digits_are_grouped(self):
+        open_page()
+        driver.find_element(By.ID, "live").click()  # each count read as its command left it
+        status = driver.find_element(By.ID, "status")
+        for text, counts in [("Hello.", "1 paragraph, 1 sentence, 1 word"),
+                             ("Hello. There.", "1 paragraph, 2 sentences, 2 words"),
+                             ("Word. " * 1000, "1 paragraph, 1,000 sentences, 1,000 words")]:
+            with self.subTest(counts=counts):
+                set_input(text)
+                parse_and_read()
+                self.assertIn(f": {counts}, parsed in ", status.text)
+        for entries, told in [(1, "1 entry"), (1200, "1,200 entries")]:
+            with self.subTest(entries=entries):
+                path = WORK / f"list_of_{entries}.txt"
+                path.write_text("".join(f"E{k}.\n" for k in range(entries)))
+                load_abbreviation_file(path)
+                self.assertEqual(status.text, f"Abbreviation list: {path.name}, {told}. Report out of date")
+                driver.find_element(By.ID, "show-abbreviations").click()
+                self.assertTrue(driver.find_element(By.ID, "abbreviations-origin").text
+                                .startswith(f"{told} from {path.name}"))
+                driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
+        # One suggestion, and one disagreement with a gold that ends a sentence after it.
+        set_input("See Dr. Who. Then Xy. came, and Xy. went. Bye.")
+        driver.find_element(By.ID, "show-abbreviations").click()
+        driver.find_element(By.ID, "abbreviations-builtin").click()
+        driver.find_element(By.ID, "suggest").click()
+        self.assertTrue(driver.find_element(By.ID, "suggestions-summary").text
+                        .startswith("1 entry the list lacks for this text. Tick it to add it;"))
+        driver.find_element(By.CSS_SELECTOR, "#suggestions form button").click()
+        driver.find_element(By.CSS_SELECTOR, "#abbreviations form button").click()
+        gold = WORK / "one_disagreement.gold"
+        gold.write_text("See Dr. Who.\nThen Xy. came, and Xy.\nwent.\nBye.\n")
+        choose_gold(gold)
+        wait_for_comparison(gold)
+        self.assertEqual(driver.find_element(By.ID, "comparison-summary").text,
+                         "1 disagreement; choose it to see it in the input:")
+        driver.find_element(By.CSS_SELECTOR, "#comparison form button").click()
 
 
 class LongReports(unittest.TestCase):
