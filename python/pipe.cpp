@@ -8,12 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -63,7 +61,6 @@ public:
         texts_ = py::iter(texts);
         // The pipe's own thread parses when it is the only one.
         if (threads_ > 1) {
-            queue_ = std::vector<std::atomic<Task*>>(16 * std::size_t{threads_});
             for (unsigned k = 0; k < threads_; ++k) workers_.emplace_back([this] { work(); });
         }
     }
@@ -95,17 +92,12 @@ public:
     }
 
 private:
-    /// A text and the work on it. Tasks, and the works that can be used again, serve text
-    /// after text, so that the pipe's own thread allocates nothing for a text (and frees
-    /// nothing the threads allocated).
     struct Task {
-        std::optional<TextArgument> argument;
+        std::unique_ptr<TextArgument> argument;
         std::unique_ptr<TextWork> work;
         std::exception_ptr error;
-        py::object result;        // made before its turn, while this thread waited
-        std::size_t units = 0;    // the text's size, as TextArgument::SizeHint tells
-        std::uint64_t queued = 0;  // its place in the queue, when queued
-        std::atomic<bool> done = false;
+        std::size_t units = 0;  // the text's size, as TextArgument::SizeHint tells
+        std::atomic<bool> done = false;  // set under mutex_, so a waiter cannot miss it
     };
 
     /// Whether ready() holds within a few tens of microseconds: a thread that goes to sleep
@@ -125,79 +117,57 @@ private:
     }
 
     /// The next results in order: the next text's, and those of the texts after it that are
-    /// parsed already (on this thread, when it is the only one: up to about a MiB of text),
-    /// so that a call hands out many results of short texts at once.
+    /// parsed already, so that a call hands out many results of short texts at once.
     py::list next() {
         // list(pipe(...)) takes the results without the eval loop, which would run the signal
         // handlers between them.
         SignalWatch::PollHeld();
         py::list results;
-        std::size_t parsedHere = 0;  // units of the texts parsed on this thread in this call
         while (true) {
             takeTexts();
-            if (inFlight_.empty() || results.size() >= kMostResults) break;
+            if (inFlight_.empty()) break;
             Task& task = *inFlight_.front();
-            if (threads_ == 1) {
-                if (!results.empty()) {
-                    if (parsedHere >= kMostUnitsHere) break;
-                    SignalWatch::PollHeld();
+            if (results.empty()) {
+                if (threads_ == 1) {
+                    parseHere(task);
+                } else {
+                    awaitDone(task);
                 }
-                parseHere(task);
-                // A file's size is not known before it is read: it ends the call.
-                parsedHere += task.units > 0 ? task.units : kMostUnitsHere;
-            } else if (results.empty()) {
-                awaitDone(task);
-            } else if (!task.done.load(std::memory_order_acquire)) {
+            } else if (!task.done.load(std::memory_order_acquire) ||
+                       results.size() >= kMostResults) {
                 break;
             }
             // An error ends the pipe, after the results before it are handed out.
             if (task.error && !results.empty()) break;
             if (task.error) std::rethrow_exception(task.error);
-            if (!task.result) task.result = task.work->Finish(*task.argument);
-            results.append(task.result);
-            task.result = py::object();
+            results.append(task.work->Finish(*task.argument));
             inFlightUnits_ -= task.units;
-            task.argument.reset();
-            if (!task.work->Reset()) task.work.reset();
-            spare_.push_back(std::move(inFlight_.front()));
             inFlight_.pop_front();
-            if (ahead_ > 0) --ahead_;
         }
         if (results.empty()) throw py::stop_iteration();
         return results;
     }
 
     static constexpr std::size_t kMostResults = 64;
-    static constexpr std::size_t kMostUnitsHere = std::size_t{1} << 20;
 
-    /// Takes texts from the iterable, with the GIL, while there is room for texts in flight
-    /// (queued, being parsed, or parsed and not yet handed out): some texts a thread, and some
-    /// MiB of text once there is one a thread, so that long texts are not piled up. Called
-    /// before every result handed out, so that the threads, which look for the next task a
-    /// few tens of microseconds before they sleep, find the next text as it comes, and a
-    /// thread that takes a task needs no lock. A wake-up costs this thread, which makes the
-    /// results and so sets the pace, about as much as a short text's parse on a virtual
-    /// machine: once every thread sleeps, one is woken only when half the texts in flight
-    /// wait for a thread (it wakes the others), or when this thread waits for a text not yet
-    /// taken.
+    /// Takes texts from the iterable, with the GIL, once half the room for texts in flight is
+    /// free (queued, being parsed, or parsed and not yet handed out): then many at once, and
+    /// the threads woken once for them all, as a wake-up a text cost more than a short text's
+    /// parse. The room is some texts a thread, and some MiB of text once there is one a
+    /// thread, so that long texts are not piled up.
     void takeTexts() {
         const std::size_t threads = threads_;
         const std::size_t most = 16 * threads;
         constexpr std::size_t kMostUnits = std::size_t{32} << 20;
-        std::uint64_t tail = tail_.load(std::memory_order_relaxed);
-        const std::uint64_t before = tail;
+        if (inFlight_.size() >= threads &&
+            (inFlight_.size() > most / 2 || inFlightUnits_ > kMostUnits / 2)) {
+            return;
+        }
+        std::vector<Task*> taken;
         while (texts_ && inFlight_.size() < most &&
                (inFlightUnits_ < kMostUnits || inFlight_.size() < threads)) {
             PyObject* item = PyIter_Next(texts_.ptr());
-            std::unique_ptr<Task> task;
-            if (spare_.empty()) {
-                task = std::make_unique<Task>();
-            } else {
-                task = std::move(spare_.back());
-                spare_.pop_back();
-                task->error = nullptr;
-                task->done.store(false, std::memory_order_relaxed);
-            }
+            auto task = std::make_unique<Task>();
             if (item == nullptr) {
                 if (!PyErr_Occurred()) {
                     texts_ = py::object();
@@ -208,8 +178,8 @@ private:
             } else {
                 const py::object text = py::reinterpret_steal<py::object>(item);
                 try {
-                    task->argument.emplace(text);
-                    if (!task->work) task->work = MakeWork(call_, list_);
+                    task->argument = std::make_unique<TextArgument>(text);
+                    task->work = MakeWork(call_, list_);
                     task->units = task->argument->SizeHint();
                     inFlightUnits_ += task->units;
                 } catch (...) {
@@ -219,24 +189,22 @@ private:
             if (task->error) {
                 task->done = true;
                 texts_ = py::object();  // nothing after an error is taken
-            } else if (threads_ > 1) {
-                task->queued = tail;
-                queue_[tail++ % queue_.size()].store(task.get(), std::memory_order_relaxed);
+            } else {
+                taken.push_back(task.get());
             }
             inFlight_.push_back(std::move(task));
         }
-        if (threads_ == 1) return;
-        if (tail != before) {
-            tail_.store(tail, std::memory_order_seq_cst);
-            if (sleeping_.load(std::memory_order_seq_cst) > 0 &&
-                looking_.load(std::memory_order_seq_cst) == 0 &&
-                2 * (tail - head_.load(std::memory_order_relaxed)) >= inFlight_.size()) {
-                wakeOne();
-            }
+        if (threads_ == 1 || taken.empty()) return;
+        {
+            // Once for them all: the threads take the lock for every task they start.
+            const std::lock_guard lock(mutex_);
+            queue_.insert(queue_.end(), taken.begin(), taken.end());
+            queued_.store(queue_.size(), std::memory_order_release);
         }
-        // After the last text is queued: threads that find the queue empty may end.
-        if (!texts_ && !ended_.load(std::memory_order_relaxed)) {
-            ended_.store(true, std::memory_order_release);
+        if (taken.size() == 1) {
+            wake_.notify_one();
+        } else {
+            wake_.notify_all();
         }
     }
 
@@ -256,60 +224,39 @@ private:
         }
     }
 
-    /// Waits for the walk of the first task in flight, letting Ctrl-C act every 20 ms. This
-    /// thread sets the pace, so it does what it can meanwhile: a task no thread has taken yet
-    /// (the first of all, while the threads start, or one they fell behind on) it walks
-    /// itself, and it makes the results of the tasks after it that are parsed already (a
-    /// thread the machine paused may hold up the first for a while).
+    /// Waits for a task's walk, letting Ctrl-C act every 20 ms.
     void awaitDone(Task& task) {
         const auto done = [&task] { return task.done.load(std::memory_order_acquire); };
-        if (done()) return;
-        std::uint64_t head = task.queued;
-        if (head_.compare_exchange_strong(head, head + 1, std::memory_order_acq_rel)) {
-            parseHere(task);
-            task.done.store(true, std::memory_order_relaxed);
-            return;
-        }
+        if (readySoon(done)) return;
         while (true) {
-            while (readySoon([&] { return done() || finishOneAhead(); })) {
-                if (done()) return;
-            }
             {
                 const py::gil_scoped_release unlocked;
-                awaited_.store(&task, std::memory_order_seq_cst);
                 std::unique_lock lock(mutex_);
+                awaited_ = &task;
                 const bool ended = done_.wait_for(lock, std::chrono::milliseconds(20), done);
-                awaited_.store(nullptr, std::memory_order_relaxed);
+                awaited_ = nullptr;
                 if (ended) return;
             }
             SignalWatch::PollHeld();
         }
     }
 
-    /// Makes the result of one of the next few tasks after the first in flight that is parsed
-    /// and has none yet; false when there is no such task. Looks at few tasks: it is asked
-    /// again and again while this thread waits, and the threads write the tasks' flags.
-    bool finishOneAhead() {
-        std::size_t k = std::max<std::size_t>(ahead_, 1);
-        while (k < inFlight_.size() && inFlight_[k]->result) ++k;
-        ahead_ = k;
-        for (const std::size_t until = std::min(inFlight_.size(), k + threads_); k < until; ++k) {
-            Task& later = *inFlight_[k];
-            if (later.done.load(std::memory_order_acquire) && !later.result && !later.error) {
-                later.result = later.work->Finish(*later.argument);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    /// A worker: walks the tasks queued, until the pipe stops or no text is left.
+    /// A worker: walks the tasks queued, until the pipe stops.
     void work() {
         const std::function<void()> poll = [this] {
             if (stopping_.load(std::memory_order_relaxed)) throw Stopped{};
         };
-        looking_.fetch_add(1, std::memory_order_seq_cst);
-        while (Task* const task = nextTask()) {
+        while (true) {
+            Task* task = nullptr;
+            readySoon([this] { return queued_.load(std::memory_order_acquire) > 0 || stopping_; });
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                task = queue_.front();
+                queue_.pop_front();
+                queued_.store(queue_.size(), std::memory_order_release);
+            }
             try {
                 const std::unique_ptr<TextWindows> windows = task->argument->Open();
                 PieceWalk walk(*windows, *list_, poll);
@@ -319,92 +266,19 @@ private:
             } catch (...) {
                 task->error = std::current_exception();
             }
-            // The pipe's thread may hand the task out, and free it, from here on.
-            task->done.store(true, std::memory_order_seq_cst);
-            if (awaited_.load(std::memory_order_seq_cst) == task) {
-                const std::lock_guard lock(mutex_);
-                done_.notify_one();
-            }
-            looking_.fetch_add(1, std::memory_order_seq_cst);
+            const std::lock_guard lock(mutex_);
+            task->done = true;
+            if (task == awaited_) done_.notify_one();
         }
-        looking_.fetch_sub(1, std::memory_order_seq_cst);
-    }
-
-    /// The next task queued, taken off the queue; null once the pipe stops, or once no text
-    /// is left to take. Looks for one a few tens of microseconds before it sleeps: while
-    /// results are handed out the next text comes soon, and another thread may take the one
-    /// it saw. A thread that takes a task while more wait and no other thread looks wakes
-    /// one that sleeps.
-    Task* nextTask() {
-        while (true) {
-            Task* task = nullptr;
-            bool last = false;
-            const auto found = [&] {
-                // The last text was queued before ended_ is set: a queue found empty after
-                // it stays so.
-                last = ended_.load(std::memory_order_acquire);
-                task = tryTake();
-                return task != nullptr || last || stopping_.load(std::memory_order_relaxed);
-            };
-            if (readySoon(found)) {
-                if (task == nullptr) {
-                    // The threads asleep end too, while the last results are made.
-                    if (last && sleeping_.load(std::memory_order_seq_cst) > 0) {
-                        { const std::lock_guard lock(mutex_); }
-                        wake_.notify_all();
-                    }
-                    return nullptr;
-                }
-                looking_.fetch_sub(1, std::memory_order_seq_cst);
-                if (sleeping_.load(std::memory_order_seq_cst) > 0 &&
-                    looking_.load(std::memory_order_seq_cst) == 0 &&
-                    head_.load(std::memory_order_relaxed) < tail_.load(std::memory_order_acquire)) {
-                    wakeOne();
-                }
-                return task;
-            }
-            looking_.fetch_sub(1, std::memory_order_seq_cst);
-            {
-                std::unique_lock lock(mutex_);
-                sleeping_.fetch_add(1, std::memory_order_seq_cst);
-                wake_.wait(lock, [this] {
-                    return stopping_.load(std::memory_order_relaxed) ||
-                           ended_.load(std::memory_order_relaxed) ||
-                           head_.load(std::memory_order_relaxed) <
-                               tail_.load(std::memory_order_seq_cst);
-                });
-                sleeping_.fetch_sub(1, std::memory_order_seq_cst);
-            }
-            looking_.fetch_add(1, std::memory_order_seq_cst);
-        }
-    }
-
-    /// The first task of the queue, taken; null when it is empty.
-    Task* tryTake() {
-        std::uint64_t head = head_.load(std::memory_order_acquire);
-        while (head < tail_.load(std::memory_order_acquire)) {
-            // The slot is written again only once its task is handed out, long after it is
-            // taken: a slot read before another thread took its task fails the exchange.
-            Task* const task = queue_[head % queue_.size()].load(std::memory_order_relaxed);
-            if (head_.compare_exchange_weak(head, head + 1, std::memory_order_acq_rel,
-                                            std::memory_order_acquire)) {
-                return task;
-            }
-        }
-        return nullptr;
-    }
-
-    /// Wakes one sleeping thread. The lock makes sure a thread between looking at the queue
-    /// and going to sleep is asleep before it is woken.
-    void wakeOne() {
-        { const std::lock_guard lock(mutex_); }
-        wake_.notify_one();
     }
 
     void stop() {
         if (workers_.empty()) return;
-        stopping_.store(true, std::memory_order_seq_cst);
-        { const std::lock_guard lock(mutex_); }
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            queue_.clear();
+        }
         wake_.notify_all();
         const py::gil_scoped_release unlocked;
         for (std::thread& worker : workers_) worker.join();
@@ -416,24 +290,16 @@ private:
     unsigned threads_ = 1;
     py::object texts_;  // the iterable's iterator, until it ends
     std::deque<std::unique_ptr<Task>> inFlight_;  // in the order the texts came
-    std::vector<std::unique_ptr<Task>> spare_;    // tasks handed out, to serve again
     std::size_t inFlightUnits_ = 0;
-    std::size_t ahead_ = 0;  // in inFlight_: where a later task may lack its result
     bool busy_ = false;
 
-    // The tasks queued for the threads: a ring as long as the most texts in flight, which only
-    // the pipe's own thread adds to (at tail_) and the threads take from (at head_).
-    std::vector<std::atomic<Task*>> queue_;
-    alignas(64) std::atomic<std::uint64_t> tail_ = 0;
-    alignas(64) std::atomic<std::uint64_t> head_ = 0;
-    alignas(64) std::atomic<int> looking_ = 0;   // threads awake and without a task
-    alignas(64) std::atomic<int> sleeping_ = 0;  // threads waiting on wake_
-    std::atomic<bool> ended_ = false;           // the last text is queued
-    std::atomic<bool> stopping_ = false;
-    std::atomic<Task*> awaited_ = nullptr;  // the task the pipe's own thread sleeps for, if any
     std::mutex mutex_;
-    std::condition_variable wake_;  // a task is queued, no text is left, or the pipe stops
+    std::condition_variable wake_;  // a task is queued, or the pipe stops
     std::condition_variable done_;  // the task awaited_ is done
+    Task* awaited_ = nullptr;       // the task the pipe's own thread waits for, if any
+    std::deque<Task*> queue_;
+    std::atomic<std::size_t> queued_ = 0;  // queue_'s size, to look at without the lock
+    std::atomic<bool> stopping_ = false;
     std::vector<std::thread> workers_;
 };
 

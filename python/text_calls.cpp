@@ -90,12 +90,6 @@ public:
         return out;
     }
 
-    bool Reset() override {
-        bounds_.clear();
-        openEnd_ = 0;
-        return true;
-    }
-
 private:
     /// Where a sentence that ends with record ends: the end of its delimiters less the
     /// whitespace there, trimmed while the piece is at hand. That whitespace is ASCII, a byte a

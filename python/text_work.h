@@ -25,9 +25,6 @@ public:
     virtual void Collect(PieceWalk& walk, const std::function<void()>& poll) = 0;
     /// With the GIL, once after Collect: the result for the text given.
     virtual py::object Finish(const TextArgument& text) = 0;
-    /// After Finish: makes the work ready for another text and returns true, or returns false
-    /// when it cannot be used again. pipe uses its works again, keeping their room.
-    virtual bool Reset() { return false; }
 };
 
 /// Does work on one text on this thread, the walk without the GIL, Ctrl-C acted on as it runs.
