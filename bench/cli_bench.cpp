@@ -30,7 +30,10 @@
 //                                         beforehand (default 20 MiB), in ns a word
 //        cli_bench --tuning [--reps N]    --suggest-abbreviations and --compare (against the
 //                                         corpus's own sentences, one a line) side by side with
-//                                         --format=stats, each with its ratio and verdict
+//                                         --format=stats, each with its ratio and verdict; then
+//                                         the suggestions and stats on 50 MiB of distinct words
+//                                         each followed by ". ", their time and memory a MiB
+//                                         against the suggestions' on the corpus
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -56,6 +59,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -142,6 +146,24 @@ std::filesystem::path writeRepeatedCorpus(const std::filesystem::path& dir, int 
     const std::filesystem::path path = dir / ("corpus_" + std::to_string(mib) + "MiB.txt");
     std::ofstream out(path, std::ios::binary);
     for (int k = 0; k < mib; ++k) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+/// mib MiB of random six-letter words, each followed by ". " (the same words on every run):
+/// nearly all of them distinct, each a candidate that occurs once.
+std::filesystem::path writeDistinctWordsAPeriodFollows(const std::filesystem::path& dir, int mib) {
+    const std::filesystem::path path = dir / ("distinct_words_" + std::to_string(mib) + "MiB.txt");
+    std::mt19937_64 random(23);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(mib) << 20);
+    while (text.size() + 8 <= (static_cast<std::size_t>(mib) << 20)) {
+        std::uint64_t bits = random();
+        for (int k = 0; k < 6; ++k, bits /= 26) text.push_back(static_cast<char>('a' + bits % 26));
+        text += ". ";
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
     return path;
 }
@@ -628,16 +650,20 @@ void printTuning(const std::filesystem::path& file, int reps, const std::filesys
         {"--compare GOLD",
          {program, "--builtin-abbreviations", "--compare", gold.string(), file.string()}, {}, 0},
     };
-    for (int k = 0; k < reps; ++k) {
-        std::printf("rep %d:", k + 1);
-        for (Run& run : runs) {
-            const ChildRun child = runChild(run.argv);
-            run.seconds.push_back(child.seconds);
-            run.peakMib = std::max(run.peakMib, child.peakMib);
-            std::printf(" %s %.3f s;", run.name.c_str(), child.seconds);
+    // Each run of a rep in turn, so that the machine's moods fall on all of them alike.
+    auto runInTurns = [reps](std::vector<Run>& some, const char* label) {
+        for (int k = 0; k < reps; ++k) {
+            std::printf("%srep %d:", label, k + 1);
+            for (Run& run : some) {
+                const ChildRun child = runChild(run.argv);
+                run.seconds.push_back(child.seconds);
+                run.peakMib = std::max(run.peakMib, child.peakMib);
+                std::printf(" %s %.3f s;", run.name.c_str(), child.seconds);
+            }
+            std::printf("\n");
         }
-        std::printf("\n");
-    }
+    };
+    runInTurns(runs, "");
     const double mib = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
     const double stats = median(runs.front().seconds);
     std::printf("\n| clausemill-report (%d reps, %.0f MiB) | median s | peak RSS MiB | time / "
@@ -651,6 +677,38 @@ void printTuning(const std::filesystem::path& file, int reps, const std::filesys
                     median(run.seconds), run.peakMib, ratio, yardstick ? "" : "<= 3x",
                     yardstick ? "" : verdict(ratio <= 3));
     }
+
+    // A hostile text for the suggestions: every word a candidate of its own, so what one
+    // candidate costs is all there is.
+    const std::filesystem::path hostile = writeDistinctWordsAPeriodFollows(dir, 50);
+    std::vector<Run> hostileRuns = {
+        {"--format=stats", {program, "--builtin-abbreviations", "--format=stats", hostile.string()}, {}, 0},
+        {"--suggest-abbreviations",
+         {program, "--builtin-abbreviations", "--suggest-abbreviations", hostile.string()}, {}, 0},
+    };
+    runInTurns(hostileRuns, "hostile ");
+    // Against the corpus's own suggestions, MiB for MiB: what a hostile text costs more.
+    const double hostileMib =
+        static_cast<double>(std::filesystem::file_size(hostile)) / (1024.0 * 1024.0);
+    const Run& corpus = runs[1];
+    const Run& suggestions = hostileRuns.back();
+    std::printf("\n| 50 MiB of distinct six-letter words, each followed by \". \" (%d reps) | "
+                "median s | peak RSS MiB | ms per MiB | peak MiB per MiB |\n"
+                "|---|---:|---:|---:|---:|\n",
+                reps);
+    for (const Run& run : hostileRuns) {
+        std::printf("| %s | %.3f | %.1f | %.2f | %.2f |\n", run.name.c_str(), median(run.seconds),
+                    run.peakMib, 1000 * median(run.seconds) / hostileMib, run.peakMib / hostileMib);
+    }
+    std::printf("| --suggest-abbreviations on the corpus (above) | %.3f | %.1f | %.2f | %.2f |\n",
+                median(corpus.seconds), corpus.peakMib, 1000 * median(corpus.seconds) / mib,
+                corpus.peakMib / mib);
+    const double time = (median(suggestions.seconds) / hostileMib) / (median(corpus.seconds) / mib);
+    const double memory = (suggestions.peakMib / hostileMib) / (corpus.peakMib / mib);
+    std::printf("\n| suggestions, hostile / corpus, per MiB | ratio | goal | verdict |\n"
+                "|---|---:|---:|---|\n");
+    std::printf("| time | %.1f | <= 10x | %s |\n", time, verdict(time <= 10));
+    std::printf("| peak memory | %.1f | <= 3x | %s |\n", memory, verdict(memory <= 3));
 }
 
 }  // namespace

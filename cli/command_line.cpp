@@ -83,15 +83,37 @@ std::int64_t minCountOf(std::string_view value) {
     return count;
 }
 
-/// The tuning actions take the place of the report, one at a time.
-void setTuningAction(CommandLine& command, CommandLine::Action action) {
-    const auto other = action == CommandLine::Action::Compare
-                           ? CommandLine::Action::SuggestAbbreviations
-                           : CommandLine::Action::Compare;
-    if (command.action == other) {
-        throw UsageError("--suggest-abbreviations and --compare cannot be given together");
+/// The option that asks for an action other than the report.
+std::string_view optionOf(CommandLine::Action action) {
+    switch (action) {
+        case CommandLine::Action::ListAbbreviations:
+            return "--list-abbreviations";
+        case CommandLine::Action::SuggestAbbreviations:
+            return "--suggest-abbreviations";
+        case CommandLine::Action::Compare:
+            return CompareOption;
+        default:
+            return {};
+    }
+}
+
+/// The actions that take the place of the report, one at a time: a second one is refused
+/// rather than either winning, and so is a second GOLD.
+void setAction(CommandLine& command, CommandLine::Action action) {
+    if (command.action != CommandLine::Action::Report && command.action != action) {
+        throw UsageError(std::string(optionOf(command.action)) + " and " +
+                         std::string(optionOf(action)) + " cannot be given together");
     }
     command.action = action;
+}
+
+void setGoldFile(CommandLine& command, std::string_view path) {
+    setAction(command, CommandLine::Action::Compare);
+    if (command.goldFile) {
+        throw UsageError("only one GOLD may be given (" + quoted(*command.goldFile) + " and " +
+                         quoted(path) + ")");
+    }
+    command.goldFile = std::string(path);
 }
 
 }  // namespace
@@ -140,9 +162,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             command.builtinAbbreviations = true;
             command.abbreviationFile.reset();
         } else if (argument == "--list-abbreviations") {
-            command.action = CommandLine::Action::ListAbbreviations;
+            setAction(command, CommandLine::Action::ListAbbreviations);
         } else if (argument == "--suggest-abbreviations") {
-            setTuningAction(command, CommandLine::Action::SuggestAbbreviations);
+            setAction(command, CommandLine::Action::SuggestAbbreviations);
         } else if (argument == MinCountOption) {
             command.minCount = minCountOf(nextValue("a number"));
             minCountGiven = true;
@@ -150,11 +172,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             command.minCount = minCountOf(*count);
             minCountGiven = true;
         } else if (argument == CompareOption) {
-            setTuningAction(command, CommandLine::Action::Compare);
-            command.goldFile = std::string(nextValue("a file name"));
+            setGoldFile(command, nextValue("a file name"));
         } else if (const auto gold = valueAfterEquals(argument, CompareOption)) {
-            setTuningAction(command, CommandLine::Action::Compare);
-            command.goldFile = std::string(*gold);
+            setGoldFile(command, *gold);
         } else {
             throw UsageError("unknown option " + quoted(argument));
         }
@@ -253,7 +273,8 @@ byte that is not ASCII, and a later byte that is not UTF-8 is read as U+FFFD, wi
 --encoding settles it outright.
 Exit status: 0 success, 1 a file could not be read or changed while it was read (or the
 report not written, or a stretch of over 2 GiB without a line break cannot be parsed), 2 a
-usage error (an unknown option, a missing value, more than one file).
+usage error (an unknown option, a missing value, more than one file, or two of
+--list-abbreviations, --suggest-abbreviations and --compare).
 )";
 }
 

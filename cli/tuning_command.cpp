@@ -25,26 +25,21 @@ WholeText ReadWholeText(TextStream& stream, std::size_t expectedBytes) {
 
 namespace {
 
-/// The most one Read appends: a stretch of 4 MiB of input, each byte at most three of UTF-8
-/// (a Windows-1252 byte; an LF becomes two).
-constexpr std::size_t kLargestStretch = (std::size_t{12} << 20) + 4096;
-
 using NextPart = std::function<std::optional<TextStretch>(std::string_view, bool ended)>;
 
 /// Reads stream to its end into whole, handing work each piece that cuts makes as soon as the
 /// text holds it, on other threads while the rest is read. The text's buffer is reserved for
-/// the most expectedBytes of input decode to, so that it stays where it is while pieces are
-/// worked on. Returns false, with the work done so far void (it saw a buffer since moved), when
-/// the text outgrew that room (a file that grew while read) or there was no room to reserve;
-/// the text is then read to its end all the same.
-
+/// the most expectedBytes of input decode to (three bytes of UTF-8 a byte), so that it stays
+/// where it is while pieces are worked on. Returns false, with the work done so far void (it
+/// saw a buffer since moved), when the text outgrew that room (a file that grew while read) or
+/// there was no room to reserve; the text is then read to its end all the same.
 bool readWhileWorking(TextStream& stream, std::size_t expectedBytes, const NextPart& cuts,
                       const std::function<void(std::string_view, TextStretch)>& work,
                       WholeText& whole) {
     bool steady = expectedBytes > 0;
     if (steady) {
         try {
-            whole.text.reserve(3 * expectedBytes + kLargestStretch);
+            whole.text.reserve(3 * expectedBytes + 4096);
             PreferHugePages(whole.text.data(), whole.text.capacity());
         } catch (const std::bad_alloc&) {
             steady = false;
@@ -52,19 +47,24 @@ bool readWhileWorking(TextStream& stream, std::size_t expectedBytes, const NextP
     }
     PieceWorkers workers(0);
     // Each piece sees the text as far as it is read when the piece is handed on: the bytes
-    // appended after it are never read by it, and the buffer never moves.
+    // appended after it are never read by it, and the buffer never moves while one runs.
     auto handOn = [&](bool ended) {
         while (const std::optional<TextStretch> piece = cuts(whole.text, ended)) {
             const std::string_view read(whole.text.data(), whole.text.size());
             workers.Submit([&work, read, piece = *piece] { work(read, piece); });
         }
     };
-    while (true) {
-        if (steady && whole.text.capacity() - whole.text.size() < kLargestStretch) {
+    // A stretch is read aside and joins the text only where it fits the room left, whatever
+    // the stream makes of a read: appending past the room would move the buffer under the
+    // workers, so they are waited for first.
+    std::string stretch;
+    while (stream.Read(stretch, whole.widenedBreaks)) {
+        if (steady && whole.text.capacity() - whole.text.size() < stretch.size()) {
             workers.Wait();
             steady = false;
         }
-        if (!stream.Read(whole.text, whole.widenedBreaks)) break;
+        whole.text += stretch;
+        stretch.clear();
         if (steady) handOn(false);
     }
     if (steady) handOn(true);

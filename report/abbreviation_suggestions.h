@@ -9,10 +9,12 @@
 // sentence ends of this text adding it to the list would remove. One score ranks them; its
 // formula and the reasons for it are in docs/tuning.md.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,14 @@ struct SuggestionOptions {
     std::int64_t minCount = 2;  // fewer occurrences are no evidence
     unsigned threads = 1;       // 0: the cores this process may use (at most 8)
     std::size_t pieceBytes = 0;  // pieces worked on apart; 0: chosen by the text's size
+    /// Set (from any thread) to give up: the work then ends soon, with SuggestionsStopped.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+/// Thrown by the suggestions once SuggestionOptions::stop is set.
+class SuggestionsStopped : public std::runtime_error {
+public:
+    SuggestionsStopped() : std::runtime_error("the suggestions were stopped") {}
 };
 
 /// The candidates text (with CR LF line breaks, as a parse reads it) holds for abbreviations
@@ -53,7 +63,9 @@ struct TextStretch;
 
 /// The suggestions worked out a piece at a time (pieces as text_pieces.h cuts them), so that a
 /// text can be tallied while the rest of it is still read: AddPiece for every piece, from any
-/// thread and in any order; then Finish. SuggestAbbreviations is this over a whole text.
+/// thread and in any order; then Finish. SuggestAbbreviations is this over a whole text. What
+/// is kept grows with the text, never with the number of candidates times what one costs to
+/// try: a few bytes a candidate occurrence and a place where one could match.
 class SuggestionTally {
 public:
     SuggestionTally(const AbbreviationList& abbreviations, SuggestionOptions options);
@@ -66,7 +78,8 @@ public:
     /// are, unchanged, until Finish; the list must outlive the tally.
     void AddPiece(std::string_view text, const TextStretch& piece);
 
-    /// The suggestions of the whole text, every piece of which was added.
+    /// The suggestions of the whole text, every piece of which was added. The pieces are gone
+    /// over again here, for the candidates that occur often enough, on options.threads.
     std::vector<AbbreviationSuggestion> Finish(std::string_view text);
 
 private:

@@ -59,6 +59,9 @@ std::string ContextAround(std::string_view text, std::int64_t at, int characters
     }
 
     std::string shown;
+    // One allocation for the common case (a few symbols more only grow it once): a suggestion
+    // of every distinct word makes millions of these side by side.
+    shown.reserve(to - from + mark.size() + 2 * sizeof("\u2026"));
     if (from > 0) shown += "\u2026";
     appendOneLine(shown, text, from, place);
     shown += mark;

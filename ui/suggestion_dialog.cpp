@@ -4,10 +4,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <system_error>
 
 #include "ui/command_boundary.h"
 #include "ui/count_text.h"
@@ -21,8 +23,14 @@ enum Column { Entry, Score, Count, NextLower, WithoutPeriod, EndsRemoved, Exampl
 }  // namespace
 
 SuggestionDialog::SuggestionDialog(std::string text, const std::vector<std::string>& lines,
-                                   QWidget* parent)
-    : QDialog(parent), text_(std::move(text)) {
+                                   QWidget* parent, Search search)
+    : QDialog(parent), text_(std::move(text)), search_(std::move(search)) {
+    if (!search_) {
+        search_ = [](std::string_view whole, const AbbreviationList& list,
+                     const SuggestionOptions& options) {
+            return SuggestAbbreviations(whole, list, options);
+        };
+    }
     setWindowTitle(tr("Suggest from the text"));
     for (const std::string& line : lines) list_.Append(line);
     list_.Sort();
@@ -36,6 +44,11 @@ SuggestionDialog::SuggestionDialog(std::string text, const std::vector<std::stri
     auto* minCountLabel = new QLabel(tr("Occurring at &least"), this);
     minCountLabel->setBuddy(minCount_);
     auto* times = new QLabel(tr("times"), this);
+    busy_ = new QProgressBar(this);
+    busy_->setRange(0, 0);  // no end known: the bar only shows that the search runs
+    busy_->setTextVisible(false);
+    busy_->setMaximumWidth(240);
+    busy_->setAccessibleName(tr("Looking through the text"));
     table_ = new QTreeWidget(this);
     table_->setRootIsDecorated(false);
     table_->setUniformRowHeights(true);
@@ -45,12 +58,16 @@ SuggestionDialog::SuggestionDialog(std::string text, const std::vector<std::stri
     table_->setAccessibleName(tr("Suggested entries, best first"));
     table_->header()->setStretchLastSection(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("&Add ticked"));
+    add_ = buttons->button(QDialogButtonBox::Ok);
+    add_->setText(tr("&Add ticked"));
+    cancel_ = buttons->button(QDialogButtonBox::Cancel);
 
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(minCountLabel);
     countRow->addWidget(minCount_);
     countRow->addWidget(times);
+    countRow->addSpacing(12);
+    countRow->addWidget(busy_, 1);
     countRow->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(summary_);
@@ -65,9 +82,80 @@ SuggestionDialog::SuggestionDialog(std::string text, const std::vector<std::stri
     suggest();
 }
 
+SuggestionDialog::~SuggestionDialog() { stopSearch(); }
+
+void SuggestionDialog::done(int result) {
+    stopSearch();
+    QDialog::done(result);
+}
+
+// Stops the search that runs, if any, and waits for its thread: the search gives up within a
+// few thousand words of the text once asked.
+void SuggestionDialog::stopSearch() {
+    if (worker_.joinable()) {
+        stop_ = true;
+        worker_.join();
+        stop_ = false;
+    }
+    if (searching_) {
+        searching_ = false;
+        unsetCursor();
+        busy_->hide();
+    }
+}
+
+// Looks for the candidates for the count in the box on a thread of its own; showFound puts
+// them in the table once they are there.
 void SuggestionDialog::suggest() {
-    const WaitCursor wait;  // a book takes a moment
-    suggestions_ = SuggestAbbreviations(text_, list_, {minCount_->value(), 0, 0});
+    stopSearch();
+    const std::uint64_t run = ++run_;
+    searching_ = true;
+    setCursor(Qt::BusyCursor);
+    busy_->show();
+    add_->setEnabled(false);
+    table_->clear();
+    suggestions_.clear();
+    summary_->setText(tr("Looking through the text for entries the list lacks\u2026"));
+    const SuggestionOptions options{minCount_->value(), 0, 0, &stop_};
+    try {
+        worker_ = std::thread([this, run, options] { lookFor(run, options); });
+    } catch (const std::system_error&) {
+        lookFor(run, options);  // no thread to be had: here, as it was before
+    }
+}
+
+// The search itself, on the worker thread; what it finds is queued to the dialog, which outlives
+// the thread (it joins it before it goes).
+void SuggestionDialog::lookFor(std::uint64_t run, const SuggestionOptions& options) {
+    auto found = std::make_shared<std::vector<AbbreviationSuggestion>>();
+    std::exception_ptr error;
+    try {
+        *found = search_(text_, list_, options);
+    } catch (const SuggestionsStopped&) {
+        return;  // stopped for another search or the dialog's end: nothing to show
+    } catch (...) {
+        error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, run, found, error] { showFound(run, found, error); }, Qt::QueuedConnection);
+}
+
+void SuggestionDialog::showFound(std::uint64_t run,
+                                 std::shared_ptr<std::vector<AbbreviationSuggestion>> found,
+                                 std::exception_ptr error) {
+    if (run != run_ || !searching_) return;  // a search since stopped
+    if (worker_.joinable()) worker_.join();
+    searching_ = false;
+    unsetCursor();
+    busy_->hide();
+    add_->setEnabled(true);
+    if (error) {
+        summary_->setText(tr("No suggestions: the text could not be looked through."));
+        RunCommand(this, "suggest entries from the text", [&] { std::rethrow_exception(error); });
+        emit suggestionsShown();
+        return;
+    }
+    suggestions_ = std::move(*found);
     table_->clear();
     QList<QTreeWidgetItem*> rows;
     for (const AbbreviationSuggestion& s : suggestions_) {
@@ -100,6 +188,7 @@ void SuggestionDialog::suggest() {
             tr("%1 entries the list lacks for this text, best first. Tick the ones to add; the "
                "count says how often a period after the entry ends a sentence now.")));
     }
+    emit suggestionsShown();
 }
 
 std::vector<std::string> SuggestionDialog::tickedEntries() const {

@@ -48,6 +48,8 @@ const ParseCase kParseCases[] = {
     {"suggest_abbreviations", {"--suggest-abbreviations", "f"}, Action::SuggestAbbreviations,
      ColorMode::Auto, {}, "f"},
     {"compare", {"--compare", "g.txt", "f"}, Action::Compare, ColorMode::Auto, {}, "f"},
+    {"one_action_twice", {"--list-abbreviations", "--list-abbreviations"},
+     Action::ListAbbreviations, ColorMode::Auto, {}, {}},
 };
 
 TEST(CommandLine, TuningOptionsTakeTheirValues) {
@@ -102,8 +104,20 @@ const UsageCase kUsageCases[] = {
     {"min_count_zero", {"--suggest-abbreviations", "--min-count=0"},
      "invalid value '0' for --min-count: use a whole number of 1 or more"},
     {"min_count_alone", {"--min-count=3", "f"}, "--min-count goes with --suggest-abbreviations"},
+    // Two actions in place of the report: neither wins, in either order and form.
     {"suggest_and_compare", {"--suggest-abbreviations", "--compare", "g"},
      "--suggest-abbreviations and --compare cannot be given together"},
+    {"compare_and_suggest", {"--compare=g", "f", "--suggest-abbreviations"},
+     "--compare and --suggest-abbreviations cannot be given together"},
+    {"compare_and_list", {"--compare", "g", "--list-abbreviations"},
+     "--compare and --list-abbreviations cannot be given together"},
+    {"list_and_compare", {"--list-abbreviations", "--compare=g"},
+     "--list-abbreviations and --compare cannot be given together"},
+    {"list_and_suggest", {"--list-abbreviations", "--suggest-abbreviations"},
+     "--list-abbreviations and --suggest-abbreviations cannot be given together"},
+    {"suggest_and_list", {"--suggest-abbreviations", "--min-count=3", "--list-abbreviations"},
+     "--suggest-abbreviations and --list-abbreviations cannot be given together"},
+    {"two_golds", {"--compare", "g", "--compare=h"}, "only one GOLD may be given ('g' and 'h')"},
     {"compare_without_gold", {"--compare"}, "option '--compare' needs a file name"},
     {"gold_and_text_both_standard_input", {"--compare", "-", "-"},
      "standard input cannot be both the text and GOLD: give FILE"},

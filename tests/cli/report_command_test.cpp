@@ -299,6 +299,9 @@ const ErrorCase kErrorCases[] = {
     {"bad_colour", {"--color=yes"}, 2,
      "clausemill-report: invalid value 'yes' for --color: use auto, always or never\n" +
          kTryHelp},
+    {"two_actions", {"--compare", "g.txt", "--list-abbreviations"}, 2,
+     "clausemill-report: --compare and --list-abbreviations cannot be given together\n" +
+         kTryHelp},
 };
 
 class Errors : public ::testing::TestWithParam<ErrorCase> {};

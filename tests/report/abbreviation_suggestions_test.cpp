@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "report/record_scanner.h"
+#include "report/text_pieces.h"
 
 namespace clausemill {
 namespace {
@@ -176,6 +178,62 @@ TEST(AbbreviationSuggestions, InPiecesAsInOne) {
             EXPECT_EQ(SuggestAbbreviations(text, list, {1, 4, pieceBytes}), whole) << pieceBytes;
         }
     }
+}
+
+// Tens of thousands of candidates, each in two pieces, every tenth also twice in one: all are
+// summed, whichever range of keys and piece they fall in, and each keeps its first occurrence.
+TEST(AbbreviationSuggestions, EveryCandidateOfManyIsCounted) {
+    constexpr int kWords = 40000;
+    std::vector<std::string> words;
+    for (int k = 0; k < kWords; ++k) {
+        std::string word;
+        for (int n = k, letters = 0; letters < 4; ++letters, n /= 26) {
+            word.push_back(static_cast<char>('a' + n % 26));
+        }
+        words.push_back(word + ".");
+    }
+    std::string text;
+    std::vector<std::int64_t> first(kWords);
+    for (int k = 0; k < kWords; ++k) {
+        first[k] = static_cast<std::int64_t>(text.size());
+        text += words[k] + (k % 10 == 0 ? " " + words[k] + " " : " ");
+    }
+    for (int k = 0; k < kWords; ++k) text += words[k] + " ";
+
+    const auto suggestions = SuggestAbbreviations(text, {}, {2, 4, 64 << 10});
+    ASSERT_EQ(suggestions.size(), static_cast<std::size_t>(kWords));
+    std::vector<const AbbreviationSuggestion*> byWord(kWords, nullptr);
+    for (const AbbreviationSuggestion& suggestion : suggestions) {
+        const auto at = std::lower_bound(first.begin(), first.end(), suggestion.exampleOffset);
+        ASSERT_TRUE(at != first.end() && *at == suggestion.exampleOffset) << suggestion.entry;
+        byWord[static_cast<std::size_t>(at - first.begin())] = &suggestion;
+    }
+    for (int k = 0; k < kWords; ++k) {
+        ASSERT_NE(byWord[k], nullptr) << words[k];
+        const std::int64_t occurrences = k % 10 == 0 ? 3 : 2;
+        EXPECT_EQ(byWord[k]->entry, words[k]);
+        EXPECT_EQ(byWord[k]->count, occurrences) << words[k];
+        EXPECT_EQ(byWord[k]->endsRemoved, occurrences) << words[k];
+    }
+    EXPECT_EQ(SuggestAbbreviations(text, {}, {2, 1, text.size()}), suggestions);
+}
+
+// Once stop is set the work gives up, whether the pieces are still tallied or being summed;
+// until then it is as without it.
+TEST(AbbreviationSuggestions, StopEndsTheWork) {
+    const std::string text = fixture("drying_rig.txt") + "\r\n" + fixture("parish_minutes.txt");
+    const AbbreviationList list = BuiltInAbbreviations();
+    std::atomic<bool> stop{false};
+    const SuggestionOptions options{2, 2, 700, &stop};
+    EXPECT_EQ(SuggestAbbreviations(text, list, options), SuggestAbbreviations(text, list));
+    stop = true;
+    EXPECT_THROW(SuggestAbbreviations(text, list, options), SuggestionsStopped);
+
+    stop = false;
+    SuggestionTally tally(list, options);
+    for (const TextStretch& piece : CutIntoPieces(text, list, 700)) tally.AddPiece(text, piece);
+    stop = true;
+    EXPECT_THROW(tally.Finish(text), SuggestionsStopped);
 }
 
 TEST(AbbreviationSuggestions, WrittenAsTabSeparatedValues) {

@@ -9,11 +9,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame_fixture.h"
@@ -53,8 +60,53 @@ protected:
         auto* dialog = list.findChild<SuggestionDialog*>();
         EXPECT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->isVisible());
+        waitForSuggestions(*dialog);
         return *dialog;
     }
+
+    /// The candidates are looked for on a thread of their own: until they are shown.
+    static void waitForSuggestions(SuggestionDialog& dialog) {
+        if (!dialog.searching()) return;
+        QSignalSpy shown(&dialog, &SuggestionDialog::suggestionsShown);
+        EXPECT_TRUE(shown.wait(60000));
+        EXPECT_FALSE(dialog.searching());
+    }
+
+    static std::vector<std::string> builtInLines() {
+        std::vector<std::string> lines;
+        const AbbreviationList builtIn = BuiltInAbbreviations();
+        for (std::int32_t k = 0; k < builtIn.Count(); ++k) lines.push_back(builtIn[k]);
+        return lines;
+    }
+
+    /// A search that waits on its thread until release is set, or gives up when stopped (on
+    /// the window's thread, where waiting would hold the window, it goes straight on).
+    struct HeldSearch {
+        std::atomic<bool> release{false};
+        std::atomic<int> searches{0};
+        std::atomic<int> stopped{0};
+        std::atomic<bool> onTheUiThread{false};
+        std::thread::id ui = std::this_thread::get_id();
+
+        SuggestionDialog::Search search() {
+            return [this](std::string_view text, const AbbreviationList& list,
+                          const SuggestionOptions& options) {
+                ++searches;
+                if (std::this_thread::get_id() == ui) {  // held here, it would hold the window
+                    onTheUiThread = true;
+                    return SuggestAbbreviations(text, list, options);
+                }
+                while (!release) {
+                    if (options.stop && *options.stop) {
+                        ++stopped;
+                        throw SuggestionsStopped();
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return SuggestAbbreviations(text, list, options);
+            };
+        }
+    };
 
     static void tick(SuggestionDialog& dialog, const QString& entry) {
         const auto rows = dialog.table()->findItems(entry, Qt::MatchExactly, 0);
@@ -107,12 +159,66 @@ TEST_F(TuningDialogsTest, CancelledOrUntickedSuggestionsChangeNothing) {
     // Fewer candidates when more occurrences are asked for.
     const int all = unticked.table()->topLevelItemCount();
     unticked.minCountBox()->setValue(4);
+    waitForSuggestions(unticked);
     EXPECT_LT(unticked.table()->topLevelItemCount(), all);
     unticked.accept();
     EXPECT_FALSE(list.edited());
     EXPECT_FALSE(list.suggestionsAdded());
     list.accept();
     EXPECT_EQ(frame.Form1->abbreviations().Count(), 27);
+}
+
+// The search runs off the window's thread: held there, it leaves the window handling events
+// (a queued call, a key in the count box, which starts another search); let go, it fills the
+// table with what the core finds, and the dialog is as before.
+TEST_F(TuningDialogsTest, TheSearchLeavesTheWindowHandlingEvents) {
+    HeldSearch held;
+    const std::string text = frame.Form1->inputParseText();
+    SuggestionDialog dialog(text, builtInLines(), &frame, held.search());
+    dialog.show();
+    EXPECT_TRUE(dialog.searching());
+    EXPECT_TRUE(dialog.busyBar()->isVisible());
+    EXPECT_FALSE(dialog.addButton()->isEnabled());
+    EXPECT_EQ(dialog.table()->topLevelItemCount(), 0);
+    EXPECT_TRUE(dialog.summaryLabel()->text().startsWith(QStringLiteral("Looking through the text")));
+
+    bool handled = false;
+    QMetaObject::invokeMethod(&frame, [&handled] { handled = true; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handled);
+    QTest::keyClick(dialog.minCountBox(), Qt::Key_Up);
+    EXPECT_EQ(dialog.minCountBox()->value(), 3);
+    EXPECT_TRUE(dialog.searching());
+    EXPECT_EQ(held.stopped, 1);  // the search for 2 gave up when 3 was asked for
+
+    held.release = true;
+    waitForSuggestions(dialog);
+    EXPECT_EQ(held.searches, 2);
+    EXPECT_FALSE(held.onTheUiThread);
+    EXPECT_FALSE(dialog.busyBar()->isVisible());
+    EXPECT_TRUE(dialog.addButton()->isEnabled());
+    const AbbreviationList list = BuiltInAbbreviations();
+    const std::vector<AbbreviationSuggestion> expected = SuggestAbbreviations(text, list, {3, 1, 0});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(dialog.suggestions(), expected);
+    ASSERT_EQ(dialog.table()->topLevelItemCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(dialog.table()->topLevelItem(0)->text(0).toStdString(), expected[0].entry);
+    EXPECT_TRUE(dialog.summaryLabel()->text().contains(QStringLiteral("lacks")));
+}
+
+// Cancel while the search runs stops it and closes the dialog at once.
+TEST_F(TuningDialogsTest, CancelStopsASearchThatRuns) {
+    HeldSearch held;
+    QPointer<SuggestionDialog> dialog =
+        new SuggestionDialog(frame.Form1->inputParseText(), builtInLines(), &frame, held.search());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    ASSERT_TRUE(dialog->searching());
+    EXPECT_TRUE(dialog->cancelButton()->isEnabled());
+    dialog->cancelButton()->click();
+    EXPECT_EQ(held.stopped, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
 }
 
 TEST_F(TuningDialogsTest, CompareWithGoldListsTheDisagreementsAndSelectsTheirPlaces) {
@@ -144,6 +250,7 @@ TEST_F(TuningDialogsTest, CompareWithGoldListsTheDisagreementsAndSelectsTheirPla
 TEST_F(TuningDialogsTest, OneSuggestionOrDisagreementIsCountedInTheSingular) {
     SuggestionDialog& suggestions = suggest(openList());
     suggestions.minCountBox()->setValue(5);  // approx. alone occurs five times
+    waitForSuggestions(suggestions);
     ASSERT_EQ(suggestions.table()->topLevelItemCount(), 1);
     QStringList summaries;
     for (const QLabel* label : suggestions.findChildren<QLabel*>()) {
@@ -155,9 +262,7 @@ TEST_F(TuningDialogsTest, OneSuggestionOrDisagreementIsCountedInTheSingular) {
     suggestions.reject();
 
     // With the fixture's abbreviations listed, the heading is the one end the parse misses.
-    std::vector<std::string> lines;
-    const AbbreviationList builtIn = BuiltInAbbreviations();
-    for (std::int32_t k = 0; k < builtIn.Count(); ++k) lines.push_back(builtIn[k]);
+    std::vector<std::string> lines = builtInLines();
     for (const char* entry : {"e.g", "Fig.", "approx.", "Aug.", "Prof."}) lines.emplace_back(entry);
     frame.Form1->useAbbreviations(lines);
     frame.setGoldPrompt([](const QString&) {
