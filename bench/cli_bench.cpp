@@ -11,10 +11,9 @@
 // and the point is one table of both programs with their ratio.
 //
 // Usage: cli_bench [--reps N] [--mib N]   the table (default 5 repetitions of 100 MiB)
-//        cli_bench --targets [--reps N]   the speed and scale targets: report and jsonl on one
-//                                         processor against wc -w there, the report on the whole
-//                                         machine against wc -w, peak memory of 4 GiB through a
-//                                         file and a pipe; each with its ratio and verdict
+//        cli_bench --targets [--reps N]   every speed and scale target in force, each with its
+//                                         ratio and verdict: --one-processor, --reading, and the
+//                                         peak memory of 4 GiB through a file and a pipe
 //        cli_bench --reading [--reps N]   how the input is read: the report of the file on the
 //                                         whole machine against wc -w and cat FILE > /dev/null,
 //                                         the same through a pipe (cat FILE | clausemill-report),
@@ -28,12 +27,14 @@
 //        cli_bench --writers [--mib N] [--reps N]
 //                                         each writer alone on this thread, on records scanned
 //                                         beforehand (default 20 MiB), in ns a word
-//        cli_bench --tuning [--reps N]    --suggest-abbreviations and --compare (against the
+//        cli_bench --tuning [--reps N] [--program PATH]
+//                                         --suggest-abbreviations and --compare (against the
 //                                         corpus's own sentences, one a line) side by side with
 //                                         --format=stats, each with its ratio and verdict; then
 //                                         the suggestions and stats on 50 MiB of distinct words
 //                                         each followed by ". ", their time and memory a MiB
-//                                         against the suggestions' on the corpus
+//                                         against the suggestions' on the corpus; and both
+//                                         actions on a text without a cut of 64 and 256 MiB
 //        cli_bench --pieces [--mib N]     the report taken apart in this process: reading, one
 //                                         parse run into a do-nothing pane and into the stream
 //                                         pane, the pieces on all threads, and each format so
@@ -67,12 +68,13 @@
 
 #include "bench/corpus.h"
 #include "cli/parallel_report.h"
-#include "cli/stream_report_pane.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/record_scanner.h"
 #include "parsing/text_file.h"
 #include "report/parse_run.h"
-#include "report/record_scanner.h"
 #include "report/rendering.h"
+#include "testing/report_helpers.h"
+#include "testing/stream_report_pane.h"
 
 extern char** environ;
 
@@ -221,10 +223,10 @@ void printTable(const std::filesystem::path& file, int reps) {
                     seconds / report);
         if (isClausemill && seconds > report) slower.push_back(program.name);
     }
-    std::printf("\nthroughput report / wc: %.2f (target >= 1); report peak / input: %.2f "
-                "(target <= 3)\n",
+    std::printf("\nthroughput report / wc: %.2f; report peak / input: %.2f (the targets: "
+                "--targets)\n",
                 wc / report, programs.front().peakMib / inputMib);
-    std::printf("formats slower than report (target: none):");
+    std::printf("formats slower than report:");
     for (const std::string& name : slower) std::printf(" %s", name.c_str());
     std::printf("%s\n", slower.empty() ? " none" : "");
 }
@@ -241,70 +243,6 @@ int firstUsableCpu() {
 }
 
 const char* verdict(bool met) { return met ? "met" : "not met"; }
-
-/// The speed and scale targets, each measured side by side with its yardstick in this run:
-/// on one processor against wc -w there, on the whole machine against wc -w, and the peak
-/// memory of a 4 GiB input through a file and through a pipe.
-void printTargets(const std::filesystem::path& file, int reps, const std::filesystem::path& dir) {
-    const std::string report = CLAUSEMILL_REPORT_EXE;
-    const int cpu = firstUsableCpu();
-    std::vector<double> pinnedReport, pinnedJson, pinnedWc, wholeReport, wholeWc;
-    for (int k = 0; k < reps; ++k) {
-        pinnedReport.push_back(runChild({report, "--color=never", file.string()}, cpu).seconds);
-        pinnedJson.push_back(runChild({report, "--format=jsonl", file.string()}, cpu).seconds);
-        pinnedWc.push_back(runChild({"wc", "-w", file.string()}, cpu).seconds);
-        wholeReport.push_back(runChild({report, "--color=never", file.string()}).seconds);
-        wholeWc.push_back(runChild({"wc", "-w", file.string()}).seconds);
-        std::printf("rep %d: one processor: report %.3f s, jsonl %.3f s, wc %.3f s; whole "
-                    "machine: report %.3f s, wc %.3f s\n",
-                    k + 1, pinnedReport.back(), pinnedJson.back(), pinnedWc.back(),
-                    wholeReport.back(), wholeWc.back());
-    }
-    const double oneReport = median(pinnedWc) / median(pinnedReport);
-    const double oneJson = median(pinnedWc) / median(pinnedJson);
-    const double whole = median(wholeWc) / median(wholeReport);
-
-    // 4 GiB: the input file written once; the pipe fed from memory by this program.
-    std::ifstream in(CorpusPath(), std::ios::binary);
-    const std::string corpus((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int copies = 4096;
-    const std::filesystem::path big = dir / "corpus_4GiB.txt";
-    {
-        std::ofstream out(big, std::ios::binary);
-        for (int k = 0; k < copies; ++k) out.write(corpus.data(), static_cast<std::streamsize>(corpus.size()));
-        if (!out.flush()) throw std::runtime_error("cannot write " + big.string());
-    }
-    const ChildRun fromFile = runChild({report, "--color=never", big.string()});
-    std::filesystem::remove(big);
-    const ChildRun fromPipe = runChild({report, "--color=never", "-"}, -1, [&](int fd) {
-        for (int k = 0; k < copies; ++k) {
-            std::string_view rest = corpus;
-            while (!rest.empty()) {
-                const ssize_t n = ::write(fd, rest.data(), rest.size());
-                if (n <= 0) return;
-                rest.remove_prefix(static_cast<std::size_t>(n));
-            }
-        }
-    });
-
-    std::printf("\n| target | measured | yardstick | ratio | goal | verdict |\n");
-    std::printf("|---|---:|---:|---:|---:|---|\n");
-    std::printf("| report on one processor (cpu %d), throughput against wc -w | %.3f s | %.3f s | "
-                "%.2fx | >= 2x | %s |\n",
-                cpu, median(pinnedReport), median(pinnedWc), oneReport, verdict(oneReport >= 2));
-    std::printf("| jsonl on one processor, throughput against wc -w | %.3f s | %.3f s | %.2fx | "
-                ">= 1x | %s |\n",
-                median(pinnedJson), median(pinnedWc), oneJson, verdict(oneJson >= 1));
-    std::printf("| report on the whole machine (%u processors), against wc -w | %.3f s | %.3f s "
-                "| %.2fx | >= 6x | %s |\n",
-                std::thread::hardware_concurrency(), median(wholeReport), median(wholeWc), whole,
-                verdict(whole >= 6));
-    std::printf("| peak memory, 4 GiB file | %.1f MiB | | | <= 256 MiB | %s |\n",
-                fromFile.peakMib, verdict(fromFile.peakMib <= 256));
-    std::printf("| peak memory, 4 GiB pipe | %.1f MiB | | | <= 256 MiB | %s |\n",
-                fromPipe.peakMib, verdict(fromPipe.peakMib <= 256));
-    std::printf("(4 GiB runs: file %.2f s, pipe %.2f s)\n", fromFile.seconds, fromPipe.seconds);
-}
 
 /// The resident peak of a running process, in MiB (VmHWM), or -1.
 double residentPeakMib(pid_t pid) {
@@ -457,17 +395,17 @@ void printOneProcessorTargets(const std::filesystem::path& file, int reps,
         std::string name;
         std::vector<std::string> argv;
         double goal;  // the least ratio that meets the target
+        bool notSlower;  // the target is the ratio measured before the writers' work
         std::vector<double> seconds;
     };
-    // sentences and stats: not slower than they were (2.36x and 3.25x).
     std::vector<Target> targets = {
-        {"report --color=never", {report, "--color=never", file.string()}, 2.5, {}},
-        {"tsv", {report, "--format=tsv", file.string()}, 1.5, {}},
-        {"jsonl", {report, "--format=jsonl", file.string()}, 1.2, {}},
-        {"html", {report, "--format=html", file.string()}, 1.5, {}},
-        {"rtf", {report, "--format=rtf", file.string()}, 1.5, {}},
-        {"sentences", {report, "--format=sentences", file.string()}, 2.36, {}},
-        {"stats", {report, "--format=stats", file.string()}, 3.25, {}},
+        {"report --color=never", {report, "--color=never", file.string()}, 2.5, false, {}},
+        {"tsv", {report, "--format=tsv", file.string()}, 1.5, false, {}},
+        {"jsonl", {report, "--format=jsonl", file.string()}, 1.2, false, {}},
+        {"html", {report, "--format=html", file.string()}, 1.5, false, {}},
+        {"rtf", {report, "--format=rtf", file.string()}, 1.5, false, {}},
+        {"sentences", {report, "--format=sentences", file.string()}, 2.36, true, {}},
+        {"stats", {report, "--format=stats", file.string()}, 3.25, true, {}},
     };
     const int cpu = firstUsableCpu();
     std::vector<double> wc;
@@ -485,10 +423,56 @@ void printOneProcessorTargets(const std::filesystem::path& file, int reps,
                 "verdict |\n|---|---:|---:|---:|---:|---|\n", cpu);
     for (const Target& target : targets) {
         const double ratio = yardstick / median(target.seconds);
-        std::printf("| %s | %.3f | %.3f | %.2fx | >= %.2fx | %s |\n", target.name.c_str(),
-                    median(target.seconds), yardstick, ratio, target.goal,
-                    verdict(ratio >= target.goal));
+        std::printf("| %s | %.3f | %.3f | %.2fx | %s>= %.2fx%s | %s |\n", target.name.c_str(),
+                    median(target.seconds), yardstick, ratio,
+                    target.notSlower ? "not slower (" : "", target.goal,
+                    target.notSlower ? ")" : "", verdict(ratio >= target.goal));
     }
+}
+
+/// The peak memory of the report of the corpus 4,096 times (4 GiB), from a file and from a
+/// pipe this program feeds from memory.
+void printFourGibibytePeaks(const std::filesystem::path& dir) {
+    const std::string report = CLAUSEMILL_REPORT_EXE;
+    std::ifstream in(CorpusPath(), std::ios::binary);
+    const std::string corpus((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int copies = 4096;
+    const std::filesystem::path big = dir / "corpus_4GiB.txt";
+    {
+        std::ofstream out(big, std::ios::binary);
+        for (int k = 0; k < copies; ++k) out.write(corpus.data(), static_cast<std::streamsize>(corpus.size()));
+        if (!out.flush()) throw std::runtime_error("cannot write " + big.string());
+    }
+    const ChildRun fromFile = runChild({report, "--color=never", big.string()});
+    std::filesystem::remove(big);
+    const ChildRun fromPipe = runChild({report, "--color=never", "-"}, -1, [&](int fd) {
+        for (int k = 0; k < copies; ++k) {
+            std::string_view rest = corpus;
+            while (!rest.empty()) {
+                const ssize_t n = ::write(fd, rest.data(), rest.size());
+                if (n <= 0) return;
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            }
+        }
+    });
+    std::printf("\n| target | measured | goal | verdict |\n|---|---:|---:|---|\n");
+    std::printf("| peak memory, 4 GiB file | %.1f MiB | <= 256 MiB | %s |\n", fromFile.peakMib,
+                verdict(fromFile.peakMib <= 256));
+    std::printf("| peak memory, 4 GiB pipe | %.1f MiB | <= 256 MiB | %s |\n", fromPipe.peakMib,
+                verdict(fromPipe.peakMib <= 256));
+    std::printf("(4 GiB runs: file %.2f s, pipe %.2f s)\n", fromFile.seconds, fromPipe.seconds);
+}
+
+/// Every speed and scale target in force, each beside its yardstick in the same run: every
+/// format on one processor, how the input is read (the whole machine, pipes, small files, an
+/// endless pipe), and the peak memory of 4 GiB.
+void printTargets(const std::filesystem::path& file, int reps, const std::filesystem::path& dir) {
+    std::printf("== every format on one processor\n");
+    printOneProcessorTargets(file, reps, CLAUSEMILL_REPORT_EXE);
+    std::printf("\n== how the input is read\n");
+    printReading(file, reps, dir);
+    std::printf("\n== 4 GiB\n");
+    printFourGibibytePeaks(dir);
 }
 
 /// Each writer alone on this thread: the records of the corpus repeated mib times, scanned
@@ -622,8 +606,8 @@ void printPieces(const std::filesystem::path& file) {
 
 /// The analyses that tune the list against the statistics, which parse the same text and write
 /// next to nothing: each within 3x of it, measured in turns in this run.
-void printTuning(const std::filesystem::path& file, int reps, const std::filesystem::path& dir) {
-    const std::string program = CLAUSEMILL_REPORT_EXE;
+void printTuning(const std::filesystem::path& file, int reps, const std::filesystem::path& dir,
+                 const std::string& program) {
     // A gold of the corpus: its own sentences, one a line, as the sentences format writes them.
     const std::filesystem::path gold = dir / "corpus.gold";
     {
@@ -709,6 +693,35 @@ void printTuning(const std::filesystem::path& file, int reps, const std::filesys
                 "|---|---:|---:|---|\n");
     std::printf("| time | %.1f | <= 10x | %s |\n", time, verdict(time <= 10));
     std::printf("| peak memory | %.1f | <= 3x | %s |\n", memory, verdict(memory <= 3));
+
+    // A text with no cut at all, one word of 64 and of 256 MiB: the time should grow as the
+    // size (4x), as it does once a search for the next cut goes on where the last one stopped;
+    // begun again after every read, it grew as the square (1 GiB took 55 s).
+    const std::filesystem::path small = dir / "uncut_64MiB.txt";
+    const std::filesystem::path large = dir / "uncut_256MiB.txt";
+    std::ofstream(small, std::ios::binary) << std::string(std::size_t{64} << 20, 'a');
+    std::ofstream(large, std::ios::binary) << std::string(std::size_t{256} << 20, 'a');
+    std::printf("\n| a text without a cut (%d reps) | 64 MiB, median s | 256 MiB, median s | "
+                "ratio | goal | verdict |\n|---|---:|---:|---:|---:|---|\n",
+                reps);
+    for (const char* action : {"--suggest-abbreviations", "--compare"}) {
+        auto argv = [&](const std::filesystem::path& text) {
+            std::vector<std::string> args = {program, "--builtin-abbreviations", action};
+            if (std::string_view(action) == "--compare") args.push_back(text.string());
+            args.push_back(text.string());
+            return args;
+        };
+        std::vector<double> smaller, larger;
+        for (int k = 0; k < reps; ++k) {
+            smaller.push_back(runChild(argv(small)).seconds);
+            larger.push_back(runChild(argv(large)).seconds);
+        }
+        const double ratio = median(larger) / median(smaller);
+        std::printf("| %s | %.3f | %.3f | %.2fx | <= 6x | %s |\n", action, median(smaller),
+                    median(larger), ratio, verdict(ratio <= 6));
+    }
+    std::filesystem::remove(small);
+    std::filesystem::remove(large);
 }
 
 }  // namespace
@@ -738,7 +751,7 @@ int main(int argc, char** argv) {
         else if (arg == "--tuning") tuning = true;
         else {
             std::fprintf(stderr, "usage: cli_bench [--reps N] [--mib N] [--pieces | --targets | "
-                                 "--reading | --tuning | --writers | --one-processor "
+                                 "--reading | --writers | (--one-processor | --tuning) "
                                  "[--program PATH]]\n");
             return 2;
         }
@@ -756,7 +769,7 @@ int main(int argc, char** argv) {
         else if (targets) printTargets(file, reps, dir);
         else if (reading) printReading(file, reps, dir);
         else if (oneProcessor) printOneProcessorTargets(file, reps, program);
-        else if (tuning) printTuning(file, reps, dir);
+        else if (tuning) printTuning(file, reps, dir, program);
         else printTable(file, reps);
         std::filesystem::remove_all(dir);
     } catch (const std::exception& error) {

@@ -19,7 +19,7 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
 #include "parsing/char_classes.h"
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 
 #ifdef CLAUSEMILL_HAVE_ICU
 #include <unicode/brkiter.h>

@@ -1,11 +1,8 @@
 #include "cli/parallel_report.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -15,17 +12,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/file_pieces.h"
+#include "parsing/piece_cuts.h"
+#include "parsing/record_scanner.h"
 #include "parsing/text_stream.h"
-#include "report/piece_cuts.h"
-#include "report/record_scanner.h"
-#include "report/report_text.h"
-#include "report/text_pieces.h"
+#include "parsing/worker_pool.h"
 
 namespace clausemill {
 
@@ -236,103 +230,6 @@ private:
     bool done_ = false;
 };
 
-/// Threads that take tasks from a queue; no task waits for another. Threads that the system
-/// will not start (a process limit, an address-space limit) are done without: the pool runs on
-/// those that did start, and with none runs each task on the thread that gives it.
-class WorkerPool {
-public:
-    explicit WorkerPool(unsigned threads) {
-        workers_.reserve(threads);
-        for (unsigned k = 0; k < threads && start(); ++k) {
-        }
-    }
-    ~WorkerPool() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (const pthread_t worker : workers_) ::pthread_join(worker, nullptr);
-    }
-    WorkerPool(const WorkerPool&) = delete;
-    WorkerPool& operator=(const WorkerPool&) = delete;
-
-    /// The threads that run tasks; 0: tasks run as they are given.
-    std::size_t Threads() const { return workers_.size(); }
-
-    /// Where a task goes in the queue: after those waiting, or before them.
-    enum Place { Behind, Ahead };
-
-    /// Runs task on a worker, or here when there is none.
-    void submit(std::function<void()> task, Place place = Behind) {
-        if (workers_.empty()) {
-            task();
-            return;
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            if (place == Ahead) {
-                tasks_.push_front(std::move(task));
-            } else {
-                tasks_.push_back(std::move(task));
-            }
-        }
-        wake_.notify_one();
-    }
-
-    /// submit for a task with a result.
-    template <typename Task>
-    auto submitForResult(Task task) {
-        using Result = decltype(task());
-        auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
-        std::future<Result> result = packaged->get_future();
-        submit([packaged] { (*packaged)(); });
-        return result;
-    }
-
-private:
-    // The workers' stacks: the scan and the renderings need little, and a thread's default
-    // (the process's stack limit, often 8 MiB) times the cores was most of the address space.
-    static constexpr std::size_t kStackBytes = std::size_t{2} << 20;
-
-    bool start() {
-        pthread_attr_t attributes;
-        if (::pthread_attr_init(&attributes) != 0) return false;
-        ::pthread_attr_setstacksize(&attributes, kStackBytes);
-        pthread_t thread;
-        const int error = ::pthread_create(&thread, &attributes, &WorkerPool::run, this);
-        ::pthread_attr_destroy(&attributes);
-        if (error != 0) return false;
-        workers_.push_back(thread);  // room reserved: cannot throw
-        return true;
-    }
-
-    static void* run(void* pool) {
-        static_cast<WorkerPool*>(pool)->work();
-        return nullptr;
-    }
-
-    void work() {
-        while (true) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-                if (tasks_.empty()) return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
-    std::vector<pthread_t> workers_;
-};
-
 /// The threads a run takes when the caller leaves it open: the usable cores, at most 16.
 unsigned defaultThreads() { return std::clamp(UsableCores(), 1u, 16u); }
 
@@ -428,9 +325,9 @@ class PieceFlow : public std::enable_shared_from_this<PieceFlow> {
 public:
     PieceFlow(WorkerPool& workers, const AbbreviationList& abbreviations,
               std::shared_ptr<const AbbreviationStarts> starts, const Rendering& rendering,
-              BufferPool& pool, Link first)
+              BufferPool& pool, std::size_t pieceBytes, Link first)
         : workers_(workers), abbreviations_(abbreviations), starts_(std::move(starts)),
-          rendering_(rendering), pool_(pool), known_(first) {}
+          rendering_(rendering), pool_(pool), pieceBytes_(pieceBytes), known_(first) {}
 
     /// Adds the next piece, made by prepare on a worker thread; the future of its rendering.
     std::future<PieceDone> add(std::function<PreparedPiece()> prepare) {
@@ -440,7 +337,7 @@ public:
             const std::lock_guard lock(mutex_);
             slots_.push_back(slot);
         }
-        workers_.submit([flow = shared_from_this(), slot, prepare = std::move(prepare)] {
+        workers_.Submit([flow = shared_from_this(), slot, prepare = std::move(prepare)] {
             flow->scan(*slot, prepare);
         });
         return done;
@@ -472,18 +369,25 @@ private:
             ready = link();
         }
         for (auto& piece : ready) {
-            workers_.submit([flow = shared_from_this(), next = std::move(piece.first),
+            workers_.Submit([flow = shared_from_this(), next = std::move(piece.first),
                              start = piece.second] { flow->render(*next, start); },
-                            WorkerPool::Ahead);
+                            WorkerPool::Place::Ahead);
         }
     }
 
     void scanRecords(Slot& slot) {
         const TextPiece& piece = slot.prepared.text;
+        if (!rendering_.WritesPieces()) {
+            summarize(slot);
+            return;
+        }
         pool_.take(slot.rendered);
         std::vector<WordRecord>& room = slot.rendered.records;
-        // Prose has a word every six bytes.
-        if (const std::size_t wanted = piece.text.size() / 6 + 16; wanted > room.size()) {
+        // Prose has a word every six bytes. A stretch without a cut makes a piece far longer
+        // than the rest, whose words may be few (a gigabyte of one word): its room grows with
+        // its words instead.
+        const std::size_t roomText = std::min(piece.text.size(), 2 * pieceBytes_);
+        if (const std::size_t wanted = roomText / 6 + 16; wanted > room.size()) {
             if (wanted > room.capacity()) {
                 room.reserve(roomFor(wanted));
                 PreferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
@@ -500,6 +404,24 @@ private:
         }
         slot.count = count;
         slot.own = count == 0 ? ParseNumbers{} : NumbersAfter(room[count - 1]);
+        countCodePoints(slot);
+    }
+
+    /// For a rendering that writes only at its end: the piece summed up as it is scanned, in
+    /// its own numbering, a stretch of records at a time, none of them kept.
+    void summarize(Slot& slot) {
+        const TextPiece& piece = slot.prepared.text;
+        std::vector<WordRecord> records(2048);
+        RecordScanner scanner(piece.text, abbreviations_, starts_);
+        while (const std::size_t got = scanner.Next(records)) {
+            if (rendering_.UsesSummary()) slot.rendered.summary.Add(std::span(records.data(), got));
+        }
+        slot.own = scanner.Numbers();
+        countCodePoints(slot);
+    }
+
+    void countCodePoints(Slot& slot) {
+        const TextPiece& piece = slot.prepared.text;
         const std::int64_t characters =
             piece.characters >= 0 ? piece.characters : CountCodePoints(piece.text);
         slot.codePoints = characters - static_cast<std::int64_t>(piece.widenedBreaks.size());
@@ -528,10 +450,7 @@ private:
     /// Numbers of a piece's own numbering in the numbering of the whole text, the piece
     /// starting with those of start.
     static ParseNumbers carried(const Link& start, ParseNumbers own) {
-        return own.paragraph == 1
-                   ? ParseNumbers{start.numbers.paragraph,
-                                  own.sentence + start.numbers.sentence - 1}
-                   : ParseNumbers{own.paragraph + start.numbers.paragraph - 1, own.sentence};
+        return CarriedOn(start.numbers, own);
     }
 
     /// Renumbers a piece's records from start, sums them up and renders them.
@@ -542,7 +461,10 @@ private:
             const TextPiece& piece = slot.prepared.text;
             rendered.after = Link{carried(start, slot.own), start.codePoints + slot.codePoints,
                                   start.bytes + static_cast<std::int64_t>(piece.text.size())};
-            if (!slot.prepared.skip) {
+            if (!slot.prepared.skip && !rendering_.WritesPieces()) {
+                rendered.summary.CarryOn(start.numbers);  // summed up as it was scanned
+                rendered.summary.AddCharacters(slot.codePoints);
+            } else if (!slot.prepared.skip) {
                 const std::span<WordRecord> records(rendered.records.data(), slot.count);
                 for (WordRecord& record : records) {
                     const ParseNumbers numbers =
@@ -580,6 +502,7 @@ private:
     const std::shared_ptr<const AbbreviationStarts> starts_;
     const Rendering& rendering_;
     BufferPool& pool_;
+    const std::size_t pieceBytes_;  // how long pieces are cut where the text allows
     std::mutex mutex_;
     std::deque<std::shared_ptr<Slot>> slots_;  // added and not yet linked, in order
     Link known_;                               // where the next piece to link starts
@@ -623,7 +546,8 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
         BufferPool pool;
         WorkerPool workers(threads);
         const auto flow =
-            std::make_shared<PieceFlow>(workers, abbreviations, starts, rendering, pool, Link{});
+            std::make_shared<PieceFlow>(workers, abbreviations, starts, rendering, pool,
+                                        options.pieceBytes, Link{});
         // Pieces in flight: two more than the threads, so writing seldom waits and memory holds
         // only these pieces, their records and their output.
         const std::size_t window = std::max<std::size_t>(workers.Threads(), 1) + 2;
@@ -842,7 +766,7 @@ private:
             }
         } settleAll{verdicts};
         for (std::size_t k = next_; k < pieces_.Count(); ++k) {
-            verdicts.emplace_back(workers_.submitForResult([this, k, &stopAt] {
+            verdicts.emplace_back(workers_.SubmitForResult([this, k, &stopAt] {
                 PieceNotes notes;
                 if (k > stopAt.load()) return notes;
                 const std::shared_ptr<std::string> bytes = bytes_.take();
@@ -871,7 +795,7 @@ private:
         discardRunning();
         next_ = index;
         flow_ = std::make_shared<PieceFlow>(workers_, abbreviations_, starts_, rendering_, pool_,
-                                            written_);
+                                            options_.pieceBytes, written_);
     }
 
     void discardRunning() noexcept {
@@ -948,12 +872,6 @@ FileRendering WriteFileRendering(const FileToRead& file, const AbbreviationList&
     }
     FilePipeline pipeline(file, abbreviations, rendering, sink, options, threads);
     return pipeline.run();
-}
-
-void WriteParallelReport(std::string_view text, const AbbreviationList& abbreviations,
-                         bool color, const OutputSink& sink, ParallelReportOptions options) {
-    const std::unique_ptr<Rendering> report = MakeReportTextRendering(color);
-    WriteParallelRendering(text, abbreviations, *report, {}, sink, options);
 }
 
 }  // namespace clausemill

@@ -94,8 +94,4 @@ FileRendering WriteFileRendering(const FileToRead& file, const AbbreviationList&
                                  Rendering& rendering, const OutputSink& sink,
                                  ParallelReportOptions options = {});
 
-/// The report, coloured or not, as the stream pane writes the parse run's report.
-void WriteParallelReport(std::string_view text, const AbbreviationList& abbreviations,
-                         bool color, const OutputSink& sink, ParallelReportOptions options = {});
-
 }  // namespace clausemill

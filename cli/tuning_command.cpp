@@ -10,12 +10,13 @@
 
 #include "cli/parallel_report.h"
 #include "parsing/file_pieces.h"
+#include "parsing/piece_cuts.h"
 #include "parsing/text_decoder.h"
 #include "parsing/text_stream.h"
+#include "parsing/worker_pool.h"
 #include "report/abbreviation_suggestions.h"
 #include "report/display_rule.h"
 #include "report/gold_comparison.h"
-#include "report/text_pieces.h"
 
 namespace clausemill {
 
@@ -50,7 +51,7 @@ bool readWhileWorking(TextStream& stream, std::size_t expectedBytes, const NextP
             steady = false;
         }
     }
-    PieceWorkers workers(0);
+    WorkerPool workers(DefaultThreads());
     // Each piece sees the text as far as it is read when the piece is handed on: the bytes
     // appended after it are never read by it, and the buffer never moves while one runs.
     auto handOn = [&](bool ended) {
@@ -120,7 +121,7 @@ bool readFileWhileWorking(const FileToRead& file, const NextPart& cuts, const Pa
     } catch (const std::bad_alloc&) {
         steady = false;
     }
-    PieceWorkers workers(0);
+    WorkerPool workers(DefaultThreads());
     auto handOn = [&](bool ended) {
         while (const std::optional<TextStretch> piece = cuts(text, ended)) {
             const std::string_view read(text.data(), text.size());
@@ -291,7 +292,9 @@ std::string ComparisonOutput(const ComparedInput& text, const ComparedInput& gol
     GoldComparer comparer(abbreviations, {0, {}, 0});  // Finish on the cores too
     WholeText goldWhole;
     GoldCuts goldCuts(PieceBytesFor(gold.bytes, 0));
-    std::future<bool> goldRead = std::async(std::launch::async, [&] {
+    // On a thread of its own where the system starts one; else read first, here.
+    WorkerPool goldReader(1);
+    std::future<bool> goldRead = goldReader.SubmitForResult([&] {
         return readInputWhileWorking(
             gold,
             [&goldCuts](std::string_view read, bool ended) { return goldCuts.Next(read, ended); },

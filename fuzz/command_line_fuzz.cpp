@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "cli/parallel_report.h"
-#include "cli/stream_report_pane.h"
 #include "fuzz_check.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "report/memory_report_pane.h"
 #include "report/parse_run.h"
+#include "testing/report_helpers.h"
+#include "testing/stream_report_pane.h"
 
 namespace clausemill::fuzz {
 namespace {

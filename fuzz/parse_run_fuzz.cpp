@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "parse_model.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "report/memory_report_pane.h"
 #include "report/parse_run.h"
 #include "report/report_pane.h"
+#include "testing/parse_model.h"
 
 namespace clausemill::fuzz {
 namespace {

@@ -8,23 +8,9 @@
 
 #include "fuzz_check.h"
 #include "parsing/abbreviation_list.h"
-#include "report/record_scanner.h"
-
-namespace clausemill::fuzz {
-namespace {
-
-std::vector<WordRecord> allRecords(RecordScanner& scanner, std::size_t batch) {
-    std::vector<WordRecord> records;
-    std::vector<WordRecord> buffer(batch);
-    while (const std::size_t count = scanner.Next(buffer)) {
-        records.insert(records.end(), buffer.begin(),
-                       buffer.begin() + static_cast<std::ptrdiff_t>(count));
-    }
-    return records;
-}
-
-}  // namespace
-}  // namespace clausemill::fuzz
+#include "parsing/record_scanner.h"
+#include "testing/record_scanner_controls.h"
+#include "testing/scan_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace clausemill;
@@ -36,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AbbreviationList list;
     const std::string_view text = splitListAndText(bytesOf(data + 2, size - 2), list);
 
-    RecordScanner reference(text, list, {}, ScanPath::WordByWord);
-    const std::vector<WordRecord> expected = allRecords(reference, 64);
+    RecordScanner reference = RecordScannerControls::WordByWord(text, list);
+    const std::vector<WordRecord> expected = AllRecords(reference, 64);
     for (const std::size_t bytes : {block, std::size_t{64} * 1024}) {
         RecordScanner bulk(text, list);
-        bulk.SetBlockBytes(bytes);
-        check(allRecords(bulk, batch) == expected, "the bulk scan differs from the word-by-word calls");
+        RecordScannerControls::SetBlockBytes(bulk, bytes);
+        check(AllRecords(bulk, batch) == expected, "the bulk scan differs from the word-by-word calls");
         check(bulk.Numbers() == reference.Numbers(), "the numbers after the scan differ");
     }
     return 0;

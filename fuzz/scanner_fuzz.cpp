@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "parse_model.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
 #include "parsing/char_classes.h"
 #include "parsing/word_scanner.h"
+#include "testing/parse_model.h"
 
 namespace clausemill::fuzz {
 namespace {

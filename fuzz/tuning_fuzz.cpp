@@ -11,40 +11,10 @@
 
 #include "fuzz_check.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/record_scanner.h"
 #include "report/abbreviation_suggestions.h"
 #include "report/gold_comparison.h"
-#include "report/record_scanner.h"
-
-namespace clausemill::fuzz {
-namespace {
-
-std::vector<WordRecord> recordsOf(std::string_view text, const AbbreviationList& list) {
-    RecordScanner scanner(text, list);
-    std::vector<WordRecord> records;
-    std::vector<WordRecord> buffer(256);
-    while (const std::size_t count = scanner.Next(buffer)) {
-        records.insert(records.end(), buffer.begin(),
-                       buffer.begin() + static_cast<std::ptrdiff_t>(count));
-    }
-    return records;
-}
-
-std::int64_t sentenceEnds(std::string_view text, const AbbreviationList& list) {
-    std::int64_t ends = 0;
-    for (const WordRecord& record : recordsOf(text, list)) ends += record.eos;
-    return ends;
-}
-
-AbbreviationList withEntry(const AbbreviationList& list, const std::string& entry) {
-    AbbreviationList wider;
-    for (std::int32_t k = 0; k < list.Count(); ++k) wider.Append(list[k]);
-    wider.Append(entry);
-    wider.Sort();
-    return wider;
-}
-
-}  // namespace
-}  // namespace clausemill::fuzz
+#include "testing/scan_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace clausemill;
@@ -58,15 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<AbbreviationSuggestion> suggestions = SuggestAbbreviations(text, list, {1, 1, 0});
     check(SuggestAbbreviations(text, list, {1, 2, pieceBytes}) == suggestions,
           "the suggestions made in pieces differ");
-    const std::int64_t ends = sentenceEnds(text, list);
+    const std::int64_t ends = SentenceEndsOf(text, list);
     for (std::size_t k = 0; k < suggestions.size() && k < 8; ++k) {
         check(suggestions[k].endsRemoved ==
-                  ends - sentenceEnds(text, withEntry(list, suggestions[k].entry)),
+                  ends - SentenceEndsOf(text, WithEntry(list, suggestions[k].entry)),
               "a suggestion's ends_removed is not the difference of the two parses");
     }
 
     // The parse's own sentences, one a line (their own line breaks as spaces), as gold.
-    const std::vector<WordRecord> records = recordsOf(text, list);
+    const std::vector<WordRecord> records = RecordsOf(text, list);
     if (records.empty()) return 0;
     std::string gold;
     std::size_t from = 0;

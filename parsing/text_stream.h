@@ -52,9 +52,6 @@ public:
     /// reading fails.
     virtual bool Read(std::string& text, std::vector<std::int64_t>& widened) = 0;
 
-    /// The most input bytes one Read takes (TextStreamOptions::blockBytes; tests make it small).
-    void SetBlockBytes(std::size_t bytes) { blockBytes_ = bytes < 1 ? 1 : bytes; }
-
     /// Whether Read can go on without waiting for the input (more bytes are there, or its
     /// end), waiting up to waitMilliseconds for it: a reader of a slow pipe writes what it has
     /// before it waits longer.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
-#include "report/piece_cuts.h"
-#include "report/record_scanner.h"
+#include "parsing/piece_cuts.h"
+#include "parsing/record_scanner.h"
 
 namespace clausemill::python {
 

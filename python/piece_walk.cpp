@@ -141,7 +141,10 @@ void PieceWalk::readPiece(std::size_t& length, bool& last) {
             if (pending_.size() >= pieceBytes_ + kTailBytes) {
                 std::size_t none = 0;
                 length = cuts_.Find(pending_, pending_.size() - kTailBytes, none);
-                if (length != std::string_view::npos) break;
+                if (length != std::string_view::npos) {
+                    searched_ = 0;  // the search from the least length is given up
+                    break;
+                }
             }
             length = cuts_.Find(pending_, pieceBytes_, searched_);
             last = length == std::string_view::npos && ended_;

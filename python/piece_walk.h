@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "parsing/piece_cuts.h"
+#include "parsing/record_scanner.h"
+#include "parsing/word_record.h"
 #include "python/abbreviation_lists.h"
 #include "python/text_argument.h"
-#include "report/piece_cuts.h"
 #include "report/piece_offsets.h"
-#include "report/record_scanner.h"
 #include "report/rendering.h"
-#include "report/word_record.h"
 
 namespace clausemill::python {
 

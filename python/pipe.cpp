@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "parsing/worker_pool.h"
 #include "python/abbreviation_lists.h"
 #include "python/module_parts.h"
 #include "python/piece_walk.h"
 #include "python/signal_watch.h"
 #include "python/text_argument.h"
 #include "python/text_work.h"
-#include "report/text_pieces.h"
 
 namespace clausemill::python {
 

@@ -17,17 +17,16 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "parsing/worker_pool.h"
 #include "python/abbreviation_lists.h"
 #include "python/module_parts.h"
 #include "python/piece_walk.h"
 #include "python/signal_watch.h"
 #include "python/text_argument.h"
 #include "python/text_work.h"
-#include "report/text_pieces.h"
 
 namespace clausemill::python {
 
@@ -236,61 +235,42 @@ private:
     /// them. Only this thread grows the columns, and only while no copy runs.
     void collectOnThreads(PieceWalk& walk, const std::function<void()>& poll) {
         std::mutex mutex;
-        std::condition_variable queued;
         std::condition_variable done;
-        std::deque<PieceColumns*> queue;
-        std::atomic<bool> stopping = false;  // written under mutex
-        std::size_t copying = 0;             // copies queued or running, under mutex
-        std::vector<std::thread> threads;
+        std::size_t copying = 0;  // copies submitted and not yet done, under mutex
         // Whatever ends the walk, the threads end first: they work on the pieces below.
         std::deque<std::unique_ptr<PieceColumns>> inFlight;  // in the text's order
         std::vector<std::unique_ptr<PieceColumns>> spare;
-        struct Stop {
-            std::mutex& mutex;
-            std::condition_variable& queued;
-            std::atomic<bool>& stopping;
-            std::vector<std::thread>& threads;
-            ~Stop() {
-                {
-                    const std::lock_guard lock(mutex);
-                    stopping = true;
-                }
-                queued.notify_all();
-                for (std::thread& thread : threads) thread.join();
-            }
-        } stop{mutex, queued, stopping, threads};
-        for (unsigned k = 0; k < threads_; ++k) {
-            threads.emplace_back([&] {
-                while (true) {
-                    PieceColumns* task = nullptr;
-                    {
-                        std::unique_lock lock(mutex);
-                        queued.wait(lock, [&] { return stopping || !queue.empty(); });
-                        if (stopping) return;
-                        task = queue.front();
-                        queue.pop_front();
-                    }
-                    const bool placed = task->placed;  // set before it was queued again
-                    try {
-                        if (placed) {
-                            copy(*task);
-                        } else {
-                            task->collect(stopping);
-                        }
-                    } catch (...) {
-                        task->error = std::current_exception();
-                    }
-                    const std::lock_guard lock(mutex);
+        struct Workers {
+            std::atomic<bool> stopping = false;  // the tasks not begun return at once
+            WorkerPool pool;
+            explicit Workers(unsigned threads) : pool(threads) {}
+            ~Workers() { stopping = true; }  // before the pool runs what is left and ends
+        } workers(threads_);
+        // Scans a piece, or once it is placed copies it into the columns; a pool that starts
+        // no thread runs it here, as it is handed over, with the mutex not held.
+        auto hand = [&](PieceColumns& task) {
+            workers.pool.Submit([&, task = &task] {
+                if (workers.stopping) return;
+                const bool placed = task->placed;  // set before it was handed over again
+                try {
                     if (placed) {
-                        task->copied = true;
-                        --copying;
+                        copy(*task);
                     } else {
-                        task->scanned = true;
+                        task->collect(workers.stopping);
                     }
-                    done.notify_all();
+                } catch (...) {
+                    task->error = std::current_exception();
                 }
+                const std::lock_guard lock(mutex);
+                if (placed) {
+                    task->copied = true;
+                    --copying;
+                } else {
+                    task->scanned = true;
+                }
+                done.notify_all();
             });
-        }
+        };
         // Waits with the lock until ready() holds, letting Ctrl-C act every 20 ms.
         auto await = [&](std::unique_lock<std::mutex>& lock, auto ready) {
             while (!done.wait_for(lock, std::chrono::milliseconds(20), ready)) {
@@ -320,12 +300,9 @@ private:
                     task->clear();
                 }
                 task->piece = std::move(piece);
-                {
-                    const std::lock_guard lock(mutex);
-                    queue.push_back(task.get());
-                }
-                queued.notify_one();
+                PieceColumns& handed = *task;
                 inFlight.push_back(std::move(task));
+                hand(handed);
             }
             std::unique_lock lock(mutex);
             while (!inFlight.empty() && inFlight.front()->copied) {
@@ -363,9 +340,8 @@ private:
             next.placed = true;
             ++placedCount;
             ++copying;
-            queue.push_back(&next);
             lock.unlock();
-            queued.notify_one();
+            hand(next);
             poll();
         }
         for (auto* column : {&paragraph_, &sentence_, &start_, &wordEnd_, &end_}) {

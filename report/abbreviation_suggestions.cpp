@@ -12,12 +12,13 @@
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
 #include "parsing/char_classes.h"
+#include "parsing/piece_cuts.h"
+#include "parsing/record_scanner.h"
 #include "parsing/word_scanner.h"
+#include "parsing/worker_pool.h"
 #include "report/decimal_text.h"
 #include "report/output_text.h"
-#include "report/record_scanner.h"
 #include "report/text_context.h"
-#include "report/text_pieces.h"
 
 namespace clausemill {
 

@@ -10,10 +10,11 @@
 #include <utility>
 
 #include "parsing/abbreviation_list.h"
+#include "parsing/piece_cuts.h"
+#include "parsing/record_scanner.h"
+#include "parsing/worker_pool.h"
 #include "report/decimal_text.h"
-#include "report/record_scanner.h"
 #include "report/text_context.h"
-#include "report/text_pieces.h"
 
 namespace clausemill {
 
@@ -217,22 +218,15 @@ GoldChunk scanGoldChunk(std::string_view gold, TextStretch stretch) {
 
 }  // namespace
 
-std::optional<TextStretch> GoldCuts::Next(std::string_view gold, bool ended) {
-    if (done_) return std::nullopt;
-    // At an ASCII byte that no CR precedes, so no character and no CR LF is parted.
-    std::size_t at = from_ + chunkBytes_;
+std::size_t GoldCutRule::Find(std::string_view gold, std::size_t from,
+                              std::size_t& searched) const {
+    std::size_t at = std::max(from, searched);
     while (at < gold.size() &&
            (static_cast<unsigned char>(gold[at]) >= 0x80 || gold[at - 1] == '\r')) {
         ++at;
     }
-    if (at < gold.size()) {
-        const TextStretch chunk{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(at)};
-        from_ = at;
-        return chunk;
-    }
-    if (!ended) return std::nullopt;
-    done_ = true;
-    return TextStretch{static_cast<std::int64_t>(from_), static_cast<std::int64_t>(gold.size())};
+    searched = at < gold.size() ? 0 : at;
+    return at < gold.size() ? at : std::string_view::npos;
 }
 
 namespace {
@@ -422,10 +416,10 @@ GoldComparison CompareWithGold(std::string_view text, std::string_view gold,
     const std::vector<TextStretch> pieces = CutIntoPieces(
         text, abbreviations,
         options.pieceBytes > 0 ? options.pieceBytes : PieceBytesFor(text.size(), options.threads));
-    GoldCuts cuts(options.pieceBytes > 0 ? options.pieceBytes
-                                         : PieceBytesFor(gold.size(), options.threads));
-    std::vector<TextStretch> chunks;
-    while (const std::optional<TextStretch> chunk = cuts.Next(gold, true)) chunks.push_back(*chunk);
+    const std::vector<TextStretch> chunks =
+        GoldCuts(options.pieceBytes > 0 ? options.pieceBytes
+                                        : PieceBytesFor(gold.size(), options.threads))
+            .All(gold);
     GoldComparer comparer(abbreviations, options);
     RunInParallel(pieces.size() + chunks.size(), options.threads, [&](std::size_t k) {
         if (k < pieces.size()) {

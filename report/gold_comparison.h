@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/text_pieces.h"
+#include "parsing/piece_cuts.h"
 
 namespace clausemill {
 
@@ -97,18 +97,17 @@ GoldComparison CompareWithGold(std::string_view text, std::string_view gold,
                                const CompareOptions& options = {});
 
 /// Where the gold may be cut into chunks worked on apart: at an ASCII byte that no CR
-/// precedes, so that no character and no CR LF is parted; chunks of about chunkBytes, cut as
-/// the gold comes.
-class GoldCuts {
-public:
-    explicit GoldCuts(std::size_t chunkBytes) : chunkBytes_(chunkBytes < 1 ? 1 : chunkBytes) {}
-    /// The next chunk of gold (what is read of it so far), as TextCuts::Next gives pieces.
-    std::optional<TextStretch> Next(std::string_view gold, bool ended);
+/// precedes, so that no character and no CR LF is parted.
+struct GoldCutRule {
+    /// The first such byte at or after from (at least 1), or npos when gold holds none yet;
+    /// searched as PieceCuts::Find takes it.
+    std::size_t Find(std::string_view gold, std::size_t from, std::size_t& searched) const;
+};
 
-private:
-    std::size_t chunkBytes_;
-    std::size_t from_ = 0;
-    bool done_ = false;
+/// The gold's chunks of about chunkBytes, cut as the gold comes, as TextCuts cuts the text.
+class GoldCuts : public StretchCutter<GoldCutRule> {
+public:
+    explicit GoldCuts(std::size_t chunkBytes) : StretchCutter({}, chunkBytes) {}
 };
 
 /// The comparison worked out a part at a time, so that both texts can be worked on while the

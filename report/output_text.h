@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "parsing/utf8.h"
+#include "parsing/word_record.h"
 #include "report/display_rule.h"
 #include "report/output_appender.h"
 #include "report/printable_ascii.h"
-#include "report/word_record.h"
 
 namespace clausemill {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "parsing/record_scanner.h"
+#include "parsing/word_record.h"
 #include "report/memory_report_pane.h"
-#include "report/record_scanner.h"
 #include "report/report_lines.h"
 #include "report/report_pane.h"
-#include "report/word_record.h"
 
 namespace clausemill {
 

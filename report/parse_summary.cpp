@@ -69,6 +69,13 @@ void ParseSummary::Merge(const ParseSummary& next) {
     if (sameSentence && !next.firstEnded_) openLength_ += before;  // still open through next
 }
 
+void ParseSummary::CarryOn(ParseNumbers start) {
+    // Only where the records start and end says where they stand; the counts are the same.
+    if (words_ == 0) return;
+    first_ = CarriedOn(start, first_);
+    last_ = CarriedOn(start, last_);
+}
+
 std::map<std::int64_t, std::int64_t> ParseSummary::SentenceLengths() const {
     std::map<std::int64_t, std::int64_t> lengths = longLengths_;
     for (std::size_t length = 1; length < shortLengths_.size(); ++length) {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 #include "report/rendering.h"
 
 namespace clausemill {
@@ -83,6 +83,7 @@ ParseSummary SummarizeText(std::string_view text, const AbbreviationList& abbrev
         void Begin(std::string&) override {}
         void Piece(const PieceContext&, std::string_view, std::span<const WordRecord>,
                    std::string&) const override {}
+        bool WritesPieces() const override { return false; }
         void End(const ParseSummary&, std::string&) override {}
     } rendering;
     return RenderText(text, abbreviations, rendering, widenedBreaks, [](std::string_view) {});

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parsing/word_record.h"
 #include "report/output_formats.h"
-#include "report/word_record.h"
 
 namespace clausemill {
 
@@ -43,6 +43,9 @@ public:
     /// Adds the summary of the records that follow this summary's, made on its own: a
     /// sentence or paragraph open at the join goes on into it.
     void Merge(const ParseSummary& next);
+    /// Made from records numbered from {1, 1}: the summary of the same records numbered on
+    /// from start (see CarriedOn), to be merged after the records before them.
+    void CarryOn(ParseNumbers start);
 
     /// Paragraphs and sentences that hold a word (a trailing empty heading is not counted).
     std::int64_t Paragraphs() const { return paragraphs_; }
@@ -100,6 +103,10 @@ public:
     /// summing up (a few percent of a report's time); End then gets an empty summary, and so
     /// do the callers that return it.
     virtual bool UsesSummary() const { return true; }
+    /// Whether Piece writes anything. A rendering that writes only at its end (the statistics)
+    /// is given its summary alone: its pieces are summed up as they are scanned, and their
+    /// records are not kept to be rendered.
+    virtual bool WritesPieces() const { return true; }
 };
 
 /// The rendering of format with options, made by its row of OutputFormats.

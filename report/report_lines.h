@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "parsing/word_record.h"
 #include "report/parse_run.h"
-#include "report/word_record.h"
 
 namespace clausemill {
 

@@ -26,6 +26,7 @@ public:
     void Begin(std::string&) override {}
     void Piece(const PieceContext&, std::string_view, std::span<const WordRecord>,
                std::string&) const override {}
+    bool WritesPieces() const override { return false; }
 
     void End(const ParseSummary& summary, std::string& out) override {
         auto line = [&out](std::string_view key) { out.append(key).append(": "); };

@@ -5,11 +5,11 @@
 #include <span>
 #include <utility>
 
+#include "parsing/record_scanner.h"
 #include "parsing/text_file.h"
 #include "report/display_rule.h"
 #include "report/output_text.h"
 #include "report/parse_run.h"
-#include "report/record_scanner.h"
 #include "report/report_lines.h"
 #include "report/word_explanation.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
+#include "parsing/word_record.h"
 #include "report/rendering.h"
-#include "report/word_record.h"
 
 namespace clausemill {
 

@@ -10,8 +10,8 @@
 
 #include "cli/parallel_report.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/record_scanner.h"
 #include "parsing/text_file.h"
-#include "report/record_scanner.h"
 #include "report/rendering.h"
 #include "report/sample_text.h"
 

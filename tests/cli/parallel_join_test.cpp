@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "cli/parallel_report.h"
-#include "cli/stream_report_pane.h"
 #include "parsing/abbreviation_list.h"
 #include "report/parse_run.h"
+#include "testing/report_helpers.h"
+#include "testing/stream_report_pane.h"
 
 namespace clausemill {
 namespace {

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/stream_report_pane.h"
+#include "parsing/abbreviation_list.h"
 #include "parsing/text_file.h"
 #include "parsing/text_stream.h"
-#include "report/report_text.h"
-#include "parsing/abbreviation_list.h"
 #include "report/parse_run.h"
+#include "report/report_text.h"
 #include "report/sample_text.h"
+#include "testing/report_helpers.h"
+#include "testing/stream_report_pane.h"
 
 namespace clausemill {
 namespace {
@@ -221,8 +222,7 @@ TEST(StreamedRendering, IsTheRenderingOfOneRun) {
             EXPECT_TRUE(fromMemory == expected) << "memory, threads " << threads << ": " << input;
             EXPECT_EQ(summaryOf(memorySummary), summaryOf(oneSummary));
 
-            auto stream = TextStream::FromBytes(input);
-            stream->SetBlockBytes(1 + random() % 50);
+            auto stream = TextStream::FromBytes(input, {.blockBytes = 1 + random() % 50});
             std::string fromStream;
             const ParseSummary streamSummary = WriteStreamedRendering(
                 *stream, list, *report, [&](std::string_view piece) { fromStream += piece; },

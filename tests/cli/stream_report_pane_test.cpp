@@ -1,4 +1,4 @@
-#include "cli/stream_report_pane.h"
+#include "testing/stream_report_pane.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "../report/display_cases.h"
 #include "parsing/abbreviation_list.h"
 #include "report/memory_report_pane.h"
 #include "report/parse_run.h"
 #include "report/sample_text.h"
-#include "../report/display_cases.h"
 #include "shown_report.h"
 
 namespace clausemill {

@@ -232,6 +232,42 @@ TEST_F(BigInputTest, UncuttableStretchPastTwoGibibytesIsAnError) {
         << result.err;
 }
 
+// A stretch that cannot be cut, shorter than that, takes memory of about its own size, in the
+// counts and in the report, from a file and from a pipe: its words are few, so their records
+// are (once a piece of it took room for a word every six bytes, 32 bytes each: 7.7 GB for a
+// GiB), and the counts keep no records at all.
+TEST_F(BigInputTest, UncuttableStretchTakesMemoryOfItsSize) {
+    constexpr std::size_t kStretch = std::size_t{128} << 20;
+    const std::string block(1 << 20, 'a');
+    const std::string tail = " Done. More words here.\n";
+    const fs::path file = dir_ / "stretch.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (std::size_t k = 0; k < kStretch >> 20; ++k) out.write(block.data(), std::ssize(block));
+        out << tail;
+    }
+    for (const std::string format : {"--format=stats", "--format=report"}) {
+        const Result fromFile = run({"--color=never", format, file.string()}, "/dev/null");
+        ASSERT_EQ(fromFile.exitCode, 0) << format << ": " << fromFile.err;
+        const Result fromPipe = run({"--color=never", format, "-"}, "", [&](int fd) {
+            writeRepeated(fd, block, kStretch >> 20);
+            writeRepeated(fd, tail, 1);
+        });
+        ASSERT_EQ(fromPipe.exitCode, 0) << format << ": " << fromPipe.err;
+        EXPECT_EQ(fromPipe.outHash, fromFile.outHash) << format;
+        if (format == "--format=stats") {
+            const auto stats = statsOf(fromFile.out);
+            EXPECT_EQ(number(stats, "words"), 5);
+            EXPECT_EQ(number(stats, "sentences"), 2);
+            EXPECT_EQ(number(stats, "characters"),
+                      static_cast<std::int64_t>(kStretch + tail.size()));
+        }
+        for (const double peak : {fromFile.peakMib, fromPipe.peakMib}) {
+            EXPECT_LT(peak, 3.0 * (kStretch >> 20)) << format;
+        }
+    }
+}
+
 std::string corpusBytes() {
     std::ifstream in(CLAUSEMILL_CORPUS, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -1,4 +1,4 @@
-// The scanner and resolver against the plain model of fuzz/parse_model.h, step by step, on
+// The scanner and resolver against the plain model of testing/parse_model.h, step by step, on
 // lists made to stress the entry scan: many entries sharing their first letters, entries
 // equal but for case, entries longer than the text, and lists of thousands of entries.
 
@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/parse_model.h"
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
 #include "parsing/word_scanner.h"
+#include "testing/parse_model.h"
 
 namespace clausemill {
 namespace {

@@ -174,8 +174,7 @@ TEST_F(TextStreamTest, GivesTheWholeInputsTextFromMemoryFilesAndPipes) {
         SCOPED_TRACE(testing::Message() << "round " << round << ", block " << block << ", pieces "
                                         << pieceBytes << ", input " << testing::PrintToString(input));
 
-        auto memory = TextStream::FromBytes(input);
-        memory->SetBlockBytes(block);
+        auto memory = TextStream::FromBytes(input, {.blockBytes = block});
         EXPECT_EQ(readAll(*memory), expected);
 
         // A look-ahead longer than the input: the pipe's choice is the whole input's.
@@ -265,8 +264,7 @@ TEST_F(TextStreamTest, DecodesTheEndsOfTheSurrogateRangesAsTheWholeInputDoes) {
         for (std::size_t block = 1; block <= 8; ++block) {
             SCOPED_TRACE(testing::Message() << "block " << block << ", input "
                                             << testing::PrintToString(std::string(input)));
-            auto stream = TextStream::FromBytes(std::string(input));
-            stream->SetBlockBytes(block);
+            auto stream = TextStream::FromBytes(std::string(input), {.blockBytes = block});
             EXPECT_EQ(readAll(*stream), wholeInput(input));
             EXPECT_EQ(readThroughPipe(input, {.blockBytes = block}), wholeInput(input));
         }

@@ -3,6 +3,7 @@ scan's records, scan_columns their fields, sentence_spans the bounds of the sent
 a loop gives; a path gives what its file's bytes give; a walk in small pieces and windows gives
 what one piece gives; and a book parsed in pieces gives what the command line gives."""
 
+import itertools
 import os
 import pathlib
 import subprocess
@@ -110,18 +111,32 @@ class Agreement(unittest.TestCase):
         self.assertEqual(list(clausemill.pipe(texts, custom, threads=3)),
                          [clausemill.sentences(text, custom) for text in texts])
 
+    def test_pipe_keeps_the_order_of_many_texts_of_mixed_lengths(self):
+        # Long texts among short ones finish after texts that came later, and there are more
+        # texts than the pipe holds in flight, so its room is used again and again.
+        texts = [f"Text {k} of {'many ' * (k * 7919 % 2000)}words. Mr. X ends {k}." +
+                 ("\r\n\r\nA paragraph more." if k % 3 == 0 else "") for k in range(700)]
+        expected = [clausemill.sentences(text) for text in texts]
+        for threads in (2, 4, 7):
+            with self.subTest(threads=threads):
+                self.assertEqual(list(clausemill.pipe(iter(texts), threads=threads)), expected)
+
     def test_pipe_takes_texts_as_room_frees_up(self):
         taken = []
 
         def endless():
             while True:
                 taken.append(len(taken))
-                yield f"Text number {len(taken)}. It ends."
+                yield f"Text number {len(taken)}. It ends." + " More." * (len(taken) % 50)
 
-        results = clausemill.pipe(endless(), what="stats", threads=2)
-        self.assertEqual([next(results)["sentences"] for _ in range(50)], [2] * 50)
-        # A few dozen ahead at most: an endless iterable is never drained.
-        self.assertLess(len(taken), 50 + 100)
+        for threads in (1, 2):
+            with self.subTest(threads=threads):
+                taken.clear()
+                results = clausemill.pipe(endless(), what="stats", threads=threads)
+                self.assertEqual([stats["sentences"] for stats in itertools.islice(results, 200)],
+                                 [2 + k % 50 for k in range(1, 201)])
+                # A few dozen ahead at most: an endless iterable is never drained.
+                self.assertLess(len(taken), 200 + 100)
 
 
 class Paths(unittest.TestCase):

@@ -5,6 +5,8 @@ import _thread
 import os
 import pathlib
 import pickle
+import resource
+import subprocess
 import sys
 import threading
 import time
@@ -129,6 +131,19 @@ class CallerStr(unittest.TestCase):
         self.assertEqual(sys.getsizeof(entry), size)
 
 
+def thread_count():
+    return len(os.listdir("/proc/self/task"))
+
+
+def thread_count_after_exits(expected, within=2.0):
+    """The process's thread count once it is expected, or after within seconds: a thread
+    joined can still be listed for a moment while the system takes it down."""
+    until = time.monotonic() + within
+    while thread_count() != expected and time.monotonic() < until:
+        time.sleep(0.001)
+    return thread_count()
+
+
 class PipeErrors(unittest.TestCase):
     def test_an_error_comes_in_its_turn_and_ends_the_pipe(self):
         def failing():
@@ -141,6 +156,7 @@ class PipeErrors(unittest.TestCase):
              clausemill.FileOpenError),
             ("error_of_the_iterable", failing(), LookupError),
         ]
+        before = thread_count()
         for name, texts, error in cases:
             for threads in (1, 3):
                 with self.subTest(name, threads=threads):
@@ -149,6 +165,8 @@ class PipeErrors(unittest.TestCase):
                     self.assertEqual(next(results), ["One."])
                     with self.assertRaises(error):
                         next(results)
+                    # The error ended the pipe's threads, though the iterator is still held.
+                    self.assertEqual(thread_count_after_exits(before), before)
                     self.assertEqual(list(results), [])
 
     def test_arguments_refused(self):
@@ -163,14 +181,56 @@ class PipeErrors(unittest.TestCase):
                 call()
 
     def test_a_pipe_left_early_stops_its_threads(self):
-        def threads():
-            return len(os.listdir("/proc/self/task"))
-        before = threads()
+        before = thread_count()
         results = clausemill.pipe(endless_texts(), threads=4)
         next(results)
-        self.assertEqual(threads(), before + 4)
+        self.assertEqual(thread_count(), before + 4)
         del results
-        self.assertEqual(threads(), before)
+        self.assertEqual(thread_count_after_exits(before), before)
+
+        def first_long_one():
+            for sentences in clausemill.pipe(endless_texts(), threads=4):
+                if len(sentences) > 1:
+                    break
+            return sentences
+
+        for _ in range(3):
+            self.assertTrue(first_long_one())
+            self.assertEqual(thread_count_after_exits(before), before)
+
+
+# The columns of a long text as a hash, in a child that may start no thread (a process limit,
+# as an unprivileged user, since the limit does not hold for root).
+COLUMNS_SCRIPT = """
+import hashlib, clausemill
+clausemill._clausemill._set_walk_sizes(1 << 16, 1 << 16, 0)
+columns = clausemill.scan_columns("Mr. Smith left. He came back.\\r\\n\\r\\nAt 3 p.m. he did. " * 20000)
+digest = hashlib.sha256()
+for name in ("paragraph", "sentence", "start", "end", "eos", "eop", "word_end"):
+    digest.update(bytes(memoryview(columns[name])))
+print(digest.hexdigest())
+"""
+
+
+def without_threads():
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+    resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+
+
+class ProcessLimit(unittest.TestCase):
+    def test_columns_made_without_threads_are_the_same(self):
+        # was a fault: a thread the system would not start ended scan_columns with an error
+        def run(limit):
+            return subprocess.run([sys.executable, "-c", COLUMNS_SCRIPT], capture_output=True,
+                                  text=True, preexec_fn=limit, env=os.environ)
+        free = run(None)
+        self.assertEqual(free.returncode, 0, free.stderr)
+        limited = run(without_threads)
+        self.assertEqual(limited.returncode, 0, limited.stderr)
+        self.assertEqual(limited.stdout, free.stdout)
 
 
 if __name__ == "__main__":

@@ -9,40 +9,15 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
+#include "parsing/piece_cuts.h"
 #include "parsing/text_file.h"
-#include "report/record_scanner.h"
-#include "report/text_pieces.h"
+#include "testing/scan_helpers.h"
 
 namespace clausemill {
 namespace {
 
 std::string fixture(std::string_view name) {
     return ReadInputTextFile(std::string(CLAUSEMILL_TUNING_DATA) + "/" + std::string(name));
-}
-
-AbbreviationList listOf(std::vector<std::string> entries) {
-    AbbreviationList list;
-    for (std::string& entry : entries) list.Append(std::move(entry));
-    list.Sort();
-    return list;
-}
-
-AbbreviationList withEntry(const AbbreviationList& list, const std::string& entry) {
-    AbbreviationList wider;
-    for (std::int32_t k = 0; k < list.Count(); ++k) wider.Append(list[k]);
-    wider.Append(entry);
-    wider.Sort();
-    return wider;
-}
-
-std::int64_t sentenceEnds(std::string_view text, const AbbreviationList& list) {
-    RecordScanner scanner(text, list);
-    std::vector<WordRecord> records(256);
-    std::int64_t ends = 0;
-    while (const std::size_t got = scanner.Next(records)) {
-        for (std::size_t k = 0; k < got; ++k) ends += records[k].eos;
-    }
-    return ends;
 }
 
 std::vector<std::string> entriesOf(const std::vector<AbbreviationSuggestion>& suggestions) {
@@ -144,13 +119,13 @@ class EndsRemoved : public ::testing::TestWithParam<EndsCase> {};
 
 TEST_P(EndsRemoved, AreTheDifferenceOfTheTwoParses) {
     const EndsCase& c = GetParam();
-    const AbbreviationList list = listOf(c.list);
-    const std::int64_t without = sentenceEnds(c.text, list);
+    const AbbreviationList list = ListOf(c.list);
+    const std::int64_t without = SentenceEndsOf(c.text, list);
     const auto suggestions = SuggestAbbreviations(c.text, list, {.minCount = 1});
     ASSERT_FALSE(suggestions.empty());
     for (const AbbreviationSuggestion& suggestion : suggestions) {
         EXPECT_EQ(suggestion.endsRemoved,
-                  without - sentenceEnds(c.text, withEntry(list, suggestion.entry)))
+                  without - SentenceEndsOf(c.text, WithEntry(list, suggestion.entry)))
             << suggestion.entry;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -228,6 +229,35 @@ TEST(GoldComparison, FixtureWithTheSuggestedEntries) {
         EXPECT_EQ(pieces.sentences, whole.sentences);
         EXPECT_EQ(pieces.paragraphs, whole.paragraphs);
         EXPECT_EQ(pieces.disagreements, whole.disagreements);
+    }
+}
+
+// The gold cut as it is read, a few bytes at a time, is cut as a whole: at an ASCII byte no CR
+// precedes, each chunk at least its size where the gold allows.
+TEST(GoldComparison, GoldCutAsItIsReadIsCutAsAWhole) {
+    std::mt19937 random(3);
+    const std::string_view parts[] = {"a", " ", "\r", "\n", "\r\n", "\xc3\xa9", "\xe2\x80\xa8"};
+    for (int round = 0; round < 200; ++round) {
+        std::string gold;
+        for (int k = static_cast<int>(random() % 40); k > 0; --k) gold += parts[random() % 7];
+        const std::size_t chunkBytes = 1 + random() % 9;
+        const std::vector<TextStretch> whole = GoldCuts(chunkBytes).All(gold);
+        GoldCuts cuts(chunkBytes);
+        std::vector<TextStretch> asRead;
+        for (std::size_t read = 0; read < gold.size() || asRead.empty();) {
+            read = std::min(gold.size(), read + 1 + random() % 5);
+            while (const auto chunk = cuts.Next(std::string_view(gold).substr(0, read),
+                                                read == gold.size())) {
+                asRead.push_back(*chunk);
+            }
+        }
+        EXPECT_EQ(asRead, whole) << testing::PrintToString(gold);
+        for (const TextStretch& chunk : whole) {
+            if (chunk.from == 0) continue;
+            const auto at = static_cast<std::size_t>(chunk.from);
+            EXPECT_LT(static_cast<unsigned char>(gold[at]), 0x80);
+            EXPECT_NE(gold[at - 1], '\r');
+        }
     }
 }
 

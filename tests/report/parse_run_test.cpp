@@ -255,5 +255,17 @@ TEST(RunParse, InMemoryPanesOwnWritesAreThePaneOperations) {
     }
 }
 
+TEST(RunParse, TellsWhatEachLineIs) {
+    MemoryReportPane pane;
+    std::vector<SourceSpan> sources;
+    std::vector<ReportLineKind> kinds;
+    RunParse("Hi. You.\r\n\r\nMe", BuiltInAbbreviations(), pane, sources, kinds);
+    using K = ReportLineKind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::Paragraph, K::Sentence, K::Word, K::Sentence, K::Word,
+                                     K::Paragraph, K::Sentence, K::Word}));
+    EXPECT_EQ(kinds.size(), sources.size());
+    EXPECT_EQ(static_cast<std::int64_t>(kinds.size()) + 1, pane.LineCount());
+}
+
 }  // namespace
 }  // namespace clausemill

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 #include "report/sample_text.h"
+#include "testing/scan_helpers.h"
 
 namespace clausemill {
 namespace {
-
-std::vector<WordRecord> recordsOf(std::string_view text) {
-    RecordScanner scanner(text, BuiltInAbbreviations());
-    std::vector<WordRecord> records(1 << 16);
-    records.resize(scanner.Next(records));
-    return records;
-}
 
 std::string describe(const ParseSummary& s) {
     std::string said = std::to_string(s.Paragraphs()) + "p " + std::to_string(s.Sentences()) +
@@ -46,7 +40,7 @@ TEST(ParseSummary, CountsWhatHasAWord) {
     };
     for (const Row& row : rows) {
         ParseSummary summary;
-        summary.Add(recordsOf(row.text));
+        summary.Add(RecordsOf(row.text, BuiltInAbbreviations()));
         EXPECT_EQ(describe(summary), row.summary) << row.text;
         EXPECT_DOUBLE_EQ(summary.MeanWordsPerSentence(), row.mean) << row.text;
         EXPECT_DOUBLE_EQ(summary.MedianWordsPerSentence(), row.median) << row.text;
@@ -66,7 +60,7 @@ TEST(ParseSummary, MergedPartsAreTheWhole) {
         text += random() % 3 == 0 ? ".\r\n\r\n" : ". ";
     }
     text += "open sentence at the end";
-    const std::vector<WordRecord> records = recordsOf(text);
+    const std::vector<WordRecord> records = RecordsOf(text, BuiltInAbbreviations());
     ParseSummary whole;
     whole.Add(records);
     for (int round = 0; round < 200; ++round) {

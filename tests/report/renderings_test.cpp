@@ -13,11 +13,11 @@
 
 #include "display_cases.h"
 #include "parsing/abbreviation_list.h"
+#include "parsing/record_scanner.h"
 #include "report/display_rule.h"
 #include "report/html.h"
 #include "report/json_lines.h"
 #include "report/output_text.h"
-#include "report/record_scanner.h"
 #include "report/rtf.h"
 #include "report/tsv.h"
 

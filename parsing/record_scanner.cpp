@@ -1,4 +1,4 @@
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,20 +13,6 @@
 
 
 namespace clausemill {
-
-void AppendDelims(std::string& out, std::string_view run) {
-    while (!run.empty()) {
-        const std::size_t lineBreak = std::min(run.find_first_of("\r\n"), run.size());
-        out.append(run.substr(0, lineBreak));
-        run.remove_prefix(lineBreak);
-        while (!run.empty() && (run.front() == '\r' || run.front() == '\n')) run.remove_prefix(1);
-    }
-}
-
-bool ShowsDelims(std::string_view run) {
-    return std::any_of(run.begin(), run.end(),
-                       [](char c) { return static_cast<unsigned char>(c) > 32; });
-}
 
 // ---- the words that can start an entry
 
@@ -172,22 +158,26 @@ void RecordScanner::Masks::classify(std::string_view text, std::int64_t from) {
 // ---- the scanner
 
 RecordScanner::RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
-                             ParseNumbers first, ScanPath path)
+                             ParseNumbers first)
+    : RecordScanner(text, abbreviations, first, Path::Bulk) {}
+
+RecordScanner::RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
+                             ParseNumbers first, Path path)
     : text_(text), abbreviations_(abbreviations), numbers_(first), path_(path) {
     assert(text.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
-    if (path_ == ScanPath::Bulk) starts_ = std::make_shared<AbbreviationStarts>(abbreviations);
+    if (path_ == Path::Bulk) starts_ = std::make_shared<AbbreviationStarts>(abbreviations);
 }
 
 RecordScanner::RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
                              std::shared_ptr<const AbbreviationStarts> starts, ParseNumbers first)
     : text_(text), abbreviations_(abbreviations), starts_(std::move(starts)), numbers_(first),
-      path_(ScanPath::Bulk) {
+      path_(Path::Bulk) {
     assert(text.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
 }
 
 RecordScanner::~RecordScanner() = default;
 
-void RecordScanner::SetBlockBytes(std::size_t bytes) {
+void RecordScanner::setBlockBytes(std::size_t bytes) {
     if (!masks_) masks_ = std::make_unique<Masks>();
     masks_->capacity = std::max<std::size_t>(bytes, 1);
     masks_->length = 0;
@@ -195,7 +185,7 @@ void RecordScanner::SetBlockBytes(std::size_t bytes) {
 }
 
 std::size_t RecordScanner::Next(std::span<WordRecord> out) {
-    return path_ == ScanPath::Bulk ? nextBulk(out) : nextWordByWord(out);
+    return path_ == Path::Bulk ? nextBulk(out) : nextWordByWord(out);
 }
 
 void RecordScanner::add(WordRecord& record) {

@@ -51,6 +51,14 @@ constexpr ParseNumbers NumbersAfter(const WordRecord& record) {
     return {record.paragraph, record.sentence};
 }
 
+/// The numbers own, counted in a piece of a text whose numbering starts again at {1, 1}, in the
+/// numbering of the whole text, the piece starting where start is in force: the piece's first
+/// paragraph goes on with start's, the paragraphs after it are numbered on from there.
+constexpr ParseNumbers CarriedOn(ParseNumbers start, ParseNumbers own) {
+    return own.paragraph == 1 ? ParseNumbers{start.paragraph, own.sentence + start.sentence - 1}
+                              : ParseNumbers{own.paragraph + start.paragraph - 1, own.sentence};
+}
+
 /// Appends Delims, the run without its CR and LF bytes, to out.
 void AppendDelims(std::string& out, std::string_view run);
 

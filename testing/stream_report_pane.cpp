@@ -1,4 +1,4 @@
-#include "cli/stream_report_pane.h"
+#include "testing/stream_report_pane.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "report/record_scanner.h"
+#include "parsing/record_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +9,11 @@
 
 #include "parsing/abbreviation_list.h"
 #include "parsing/abbreviation_resolver.h"
-#include "report/parse_run.h"
-#include "report/memory_report_pane.h"
-#include "report/sample_text.h"
+#include "testing/record_scanner_controls.h"
+#include "testing/scan_helpers.h"
 
 namespace clausemill {
 namespace {
-
-std::vector<WordRecord> recordsOf(std::string_view text, const AbbreviationList& list,
-                                  std::size_t batch = 256) {
-    RecordScanner scanner(text, list);
-    std::vector<WordRecord> records;
-    std::vector<WordRecord> buffer(batch);
-    while (const std::size_t count = scanner.Next(buffer)) {
-        records.insert(records.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
-    }
-    return records;
-}
 
 // A record as the report shows it: "p.s word|delims|start-end" and the ends.
 std::string describe(std::string_view text, const WordRecord& r) {
@@ -59,7 +47,7 @@ TEST(RecordScanner, NumbersBoundsAndEndsOfEachWord) {
     const AbbreviationList list = BuiltInAbbreviations();
     for (const Row& row : rows) {
         std::vector<std::string> got;
-        for (const WordRecord& r : recordsOf(row.text, list)) got.push_back(describe(row.text, r));
+        for (const WordRecord& r : RecordsOf(row.text, list)) got.push_back(describe(row.text, r));
         EXPECT_EQ(got, row.records) << row.name;
     }
 }
@@ -92,7 +80,7 @@ TEST(RecordScanner, AgreesWithTheWordByWordCalls) {
         for (const std::size_t batch : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
             std::vector<std::string> got;
             std::int64_t previousEnd = -1;
-            for (const WordRecord& r : recordsOf(text, list, batch)) {
+            for (const WordRecord& r : RecordsOf(text, list, batch)) {
                 std::string shown;
                 AppendDelims(shown, r.run(text));
                 got.push_back(std::to_string(r.paragraph) + "." + std::to_string(r.sentence) +
@@ -108,23 +96,6 @@ TEST(RecordScanner, AgreesWithTheWordByWordCalls) {
     }
 }
 
-std::vector<WordRecord> allRecords(RecordScanner& scanner, std::size_t batch) {
-    std::vector<WordRecord> records;
-    std::vector<WordRecord> buffer(batch);
-    while (const std::size_t count = scanner.Next(buffer)) {
-        records.insert(records.end(), buffer.begin(),
-                       buffer.begin() + static_cast<std::ptrdiff_t>(count));
-    }
-    return records;
-}
-
-AbbreviationList listOf(const std::vector<std::string>& entries) {
-    AbbreviationList list;
-    for (const std::string& entry : entries) list.Append(entry);
-    list.Sort();
-    return list;
-}
-
 // The bulk path against the word-by-word calls, on random texts of the pieces that matter at
 // block edges (long words and runs, blank lines, abbreviations that reach past a run), with
 // blocks from 1 byte up and lists that hold odd entries.
@@ -137,11 +108,11 @@ TEST(RecordScanner, BulkPathAgreesWithWordByWordCalls) {
         "Mr.xwv"};
     const std::vector<AbbreviationList> lists = {
         BuiltInAbbreviations(),
-        listOf({}),
-        listOf({"e.g.", "e.", "E.g.", "etc.", "Etc.", "a.m.", "A.D.", "U.S.", "U.S.A."}),
+        ListOf({}),
+        ListOf({"e.g.", "e.", "E.g.", "etc.", "Etc.", "a.m.", "A.D.", "U.S.", "U.S.A."}),
         // No non-word byte, line breaks inside, a space, a word byte after the period.
         // An entry that ends inside a word leaves the rest of it as the next word.
-        listOf({"Mr", "e.\r\ng.", "Mr\r\n.", "et al.", "x_1.4", std::string(70, 'w') + ".",
+        ListOf({"Mr", "e.\r\ng.", "Mr\r\n.", "et al.", "x_1.4", std::string(70, 'w') + ".",
                 "Mr.xw", "e.g"}),
     };
     for (int round = 0; round < 400; ++round) {
@@ -150,14 +121,14 @@ TEST(RecordScanner, BulkPathAgreesWithWordByWordCalls) {
         for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
         const AbbreviationList& list = lists[random() % lists.size()];
 
-        RecordScanner reference(text, list, {}, ScanPath::WordByWord);
-        const std::vector<WordRecord> expected = allRecords(reference, 64);
+        RecordScanner reference = RecordScannerControls::WordByWord(text, list);
+        const std::vector<WordRecord> expected = AllRecords(reference, 64);
         for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{16},
                                         std::size_t{63}, std::size_t{64}, std::size_t{65},
                                         std::size_t{200}, std::size_t{1} << 16}) {
             RecordScanner bulk(text, list);
-            bulk.SetBlockBytes(block);
-            EXPECT_EQ(allRecords(bulk, 1 + random() % 50), expected)
+            RecordScannerControls::SetBlockBytes(bulk, block);
+            EXPECT_EQ(AllRecords(bulk, 1 + random() % 50), expected)
                 << "block " << block << " text '" << text << "'";
             EXPECT_EQ(bulk.Numbers(), reference.Numbers());
         }
@@ -175,23 +146,11 @@ TEST(RecordScanner, BulkPathClassifiesEveryByteAsTheTables) {
                 text += static_cast<char>(b);
                 text += "x.";
             }
-            RecordScanner reference(text, list, {}, ScanPath::WordByWord);
+            RecordScanner reference = RecordScannerControls::WordByWord(text, list);
             RecordScanner bulk(text, list);
-            EXPECT_EQ(allRecords(bulk, 100), allRecords(reference, 100)) << "byte " << b;
+            EXPECT_EQ(AllRecords(bulk, 100), AllRecords(reference, 100)) << "byte " << b;
         }
     }
-}
-
-TEST(RunParse, TellsWhatEachLineIs) {
-    MemoryReportPane pane;
-    std::vector<SourceSpan> sources;
-    std::vector<ReportLineKind> kinds;
-    RunParse("Hi. You.\r\n\r\nMe", BuiltInAbbreviations(), pane, sources, kinds);
-    using K = ReportLineKind;
-    EXPECT_EQ(kinds, (std::vector<K>{K::Paragraph, K::Sentence, K::Word, K::Sentence, K::Word,
-                                     K::Paragraph, K::Sentence, K::Word}));
-    EXPECT_EQ(kinds.size(), sources.size());
-    EXPECT_EQ(static_cast<std::int64_t>(kinds.size()) + 1, pane.LineCount());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/word_record.h"
+#include "parsing/word_record.h"
 
 namespace clausemill {
 
@@ -32,18 +32,17 @@ private:
     std::vector<std::uint64_t> bits_;  // one bit set for every entry's start
 };
 
-/// How the scanner finds words: in bulk from bit masks of many bytes at once (the parse run's
-/// way), or with one GetNextWord call per word (the reference the bulk path is held against).
-enum class ScanPath { Bulk, WordByWord };
-
 /// Walks a text as the parse run does, GetNextWord and then the abbreviation step where the
 /// word ends a sentence and its delimiters begin with a period, and hands out a record for
 /// every word. The text and the list must outlive the scanner and stay unchanged; the list
 /// must be sorted. The text is at most INT32_MAX bytes, as the scanner's position is 32-bit.
+///
+/// Words are found in bulk, from bit masks of many bytes at once; a word or run longer than the
+/// masks' block takes one GetNextWord call.
 class RecordScanner {
 public:
     RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
-                  ParseNumbers first = {}, ScanPath path = ScanPath::Bulk);
+                  ParseNumbers first = {});
     /// The same with the list's starts already known (they are the same for every text).
     RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
                   std::shared_ptr<const AbbreviationStarts> starts, ParseNumbers first = {});
@@ -55,10 +54,16 @@ public:
     /// The numbers in force after the last record handed out (first before any).
     ParseNumbers Numbers() const { return numbers_; }
 
-    /// Bytes the bulk path classifies at a time; tests make it small to reach the edges.
-    void SetBlockBytes(std::size_t bytes);
-
 private:
+    // The word-by-word path throughout and a small block, which hold the bulk path to the
+    // GetNextWord calls at its edges, are for tests, fuzz targets and benchmarks alone
+    // (testing/record_scanner_controls.h).
+    friend class RecordScannerControls;
+    enum class Path { Bulk, WordByWord };
+    RecordScanner(std::string_view text, const AbbreviationList& abbreviations,
+                  ParseNumbers first, Path path);
+    void setBlockBytes(std::size_t bytes);
+
     struct Masks;
     std::size_t nextWordByWord(std::span<WordRecord> out);
     std::size_t nextBulk(std::span<WordRecord> out);
@@ -71,7 +76,7 @@ private:
     const AbbreviationList& abbreviations_;
     std::shared_ptr<const AbbreviationStarts> starts_;
     ParseNumbers numbers_;
-    ScanPath path_;
+    Path path_;
     std::int64_t position_ = 0;  // 0-based: where the next word is looked for
     bool done_ = false;
     std::unique_ptr<Masks> masks_;
