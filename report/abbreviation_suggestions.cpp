@@ -73,27 +73,6 @@ std::size_t candidateEnd(std::string_view text, std::size_t start) {
     return end;
 }
 
-/// Whether a[0, length) and b[0, length) hold the same bytes, for the short keys of the tables
-/// below (at most kLongestEntry bytes): eight bytes a load, the last load ending at the last
-/// byte, where a call to memcmp cost more than the comparison (a fifth of the suggestions).
-bool sameBytes(const char* a, const char* b, std::size_t length) {
-    if (length < 8) {
-        for (std::size_t k = 0; k < length; ++k) {
-            if (a[k] != b[k]) return false;
-        }
-        return true;
-    }
-    auto eight = [](const char* bytes) {
-        std::uint64_t value;
-        std::memcpy(&value, bytes, 8);
-        return value;
-    };
-    for (std::size_t k = 0; k + 8 < length; k += 8) {
-        if (eight(a + k) != eight(b + k)) return false;
-    }
-    return eight(a + length - 8) == eight(b + length - 8);
-}
-
 /// How often each word of a piece occurs: open addressing with linear probing over slots that
 /// hold a word's first eight bytes, its length and where it is in the piece, so most lookups
 /// read nothing but the slot. Every word of the text passes through here; the standard map,
@@ -105,90 +84,58 @@ public:
 
     void Add(std::size_t at, std::size_t length) {
         if (length > kLongestEntry) return;
-        const Key key = keyOf(piece_.data() + at, length, piece_.size() - at);
-        std::size_t slot = hashOf(key) & (slots_.size() - 1);
+        const std::uint64_t head = headOf(piece_.data() + at, length, piece_.size() - at);
+        std::size_t slot = hashOf(head, length) & (slots_.size() - 1);
         while (slots_[slot].count != 0) {
-            if (holds(slots_[slot], piece_.data() + at, key)) {
+            if (holds(slots_[slot], piece_.data() + at, length, head)) {
                 ++slots_[slot].count;
                 return;
             }
             slot = (slot + 1) & (slots_.size() - 1);
         }
-        slots_[slot] = {key.head, key.second, static_cast<std::uint32_t>(at),
-                        static_cast<std::uint32_t>(length), 1};
+        slots_[slot] = {head, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length), 1};
         if (++used_ * 4 > slots_.size() * 3) grow();
-    }
-
-    /// Asks for the slot where the word at `at` is looked up, a few words before Add needs it:
-    /// a piece's table is larger than a core's cache, and waiting for its slots was the
-    /// largest part of the scan.
-    void Prefetch(std::size_t at, std::size_t length) const {
-        if (length > kLongestEntry) return;
-        __builtin_prefetch(
-            &slots_[hashOf(keyOf(piece_.data() + at, length, piece_.size() - at)) & (slots_.size() - 1)]);
     }
 
     std::int64_t Count(std::string_view word) const {
         if (word.size() > kLongestEntry) return 0;
-        const Key key = keyOf(word.data(), word.size(), word.size());
-        for (std::size_t slot = hashOf(key) & (slots_.size() - 1); slots_[slot].count != 0;
-             slot = (slot + 1) & (slots_.size() - 1)) {
-            if (holds(slots_[slot], word.data(), key)) return slots_[slot].count;
+        const std::uint64_t head = headOf(word.data(), word.size(), word.size());
+        for (std::size_t slot = hashOf(head, word.size()) & (slots_.size() - 1);
+             slots_[slot].count != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+            if (holds(slots_[slot], word.data(), word.size(), head)) return slots_[slot].count;
         }
         return 0;
     }
 
 private:
-    /// A word's first sixteen bytes, zeros after a shorter word, and its length: all a slot
-    /// needs to tell most words apart without reading the text, where the bytes of a word seen
-    /// earlier are seldom in the cache.
-    struct Key {
-        std::uint64_t head = 0;
-        std::uint64_t second = 0;
-        std::size_t length = 0;
-    };
-
     struct Slot {
-        std::uint64_t head = 0;
-        std::uint64_t second = 0;
+        std::uint64_t head = 0;  // the first eight bytes, zeros after a shorter word
         std::uint32_t at = 0;
         std::uint32_t length = 0;
         std::int64_t count = 0;  // 0: empty
     };
 
-    /// Eight bytes of a word from its byte offset on (zeros past its end); readable is how
-    /// many bytes from word on may be read, so a short word is read in one load where the
-    /// text allows.
-    static std::uint64_t eightOf(const char* word, std::size_t offset, std::size_t length,
-                                 std::size_t readable) {
-        if (length <= offset) return 0;
-        std::uint64_t eight = 0;
-        const std::size_t left = length - offset;
-        if (readable - offset >= 8) {
-            std::memcpy(&eight, word + offset, 8);
-            if (left < 8) eight &= ~std::uint64_t{0} >> (64 - 8 * left);
+    /// The first eight bytes of a word (zeros after a shorter one); readable is how many bytes
+    /// from word on may be read, so a short word is read in one load where the text allows.
+    static std::uint64_t headOf(const char* word, std::size_t length, std::size_t readable) {
+        std::uint64_t head = 0;
+        if (readable >= 8) {
+            std::memcpy(&head, word, 8);
+            if (length < 8) head &= ~std::uint64_t{0} >> (64 - 8 * length);
         } else {
-            std::memcpy(&eight, word + offset, std::min<std::size_t>(left, 8));
+            std::memcpy(&head, word, std::min<std::size_t>(length, 8));
         }
-        return eight;
+        return head;
     }
 
-    static Key keyOf(const char* word, std::size_t length, std::size_t readable) {
-        return {eightOf(word, 0, length, readable), eightOf(word, 8, length, readable), length};
-    }
-
-    static std::uint64_t hashOf(std::uint64_t head, std::uint64_t second, std::size_t length) {
-        const std::uint64_t hash =
-            (head ^ (second * 0xC2B2AE3D27D4EB4FULL) ^ (length * 0x9E3779B97F4A7C15ULL)) *
-            0xFF51AFD7ED558CCDULL;
+    static std::uint64_t hashOf(std::uint64_t head, std::size_t length) {
+        const std::uint64_t hash = (head ^ (length * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
         return hash ^ (hash >> 31);
     }
-    static std::uint64_t hashOf(const Key& key) { return hashOf(key.head, key.second, key.length); }
 
-    bool holds(const Slot& slot, const char* word, const Key& key) const {
-        return slot.head == key.head && slot.second == key.second && slot.length == key.length &&
-               (key.length <= 16 ||
-                sameBytes(piece_.data() + slot.at + 16, word + 16, key.length - 16));
+    bool holds(const Slot& slot, const char* word, std::size_t length, std::uint64_t head) const {
+        return slot.head == head && slot.length == length &&
+               (length <= 8 || std::memcmp(piece_.data() + slot.at + 8, word + 8, length - 8) == 0);
     }
 
     void grow() {
@@ -196,7 +143,7 @@ private:
         old.swap(slots_);
         for (const Slot& slot : old) {
             if (slot.count == 0) continue;
-            std::size_t at = hashOf(slot.head, slot.second, slot.length) & (slots_.size() - 1);
+            std::size_t at = hashOf(slot.head, slot.length) & (slots_.size() - 1);
             while (slots_[at].count != 0) at = (at + 1) & (slots_.size() - 1);
             slots_[at] = slot;
         }
@@ -299,8 +246,8 @@ private:
         constexpr std::uint64_t kTagAndLength = (std::uint64_t{1} << 24) - 1;
         if (((slotKey ^ key) & kTagAndLength) != 0) return false;
         const auto length = static_cast<std::size_t>(key & 0x7F);
-        return sameBytes(text.data() + static_cast<std::size_t>(slotKey >> 24),
-                         text.data() + static_cast<std::size_t>(key >> 24), length);
+        return std::memcmp(text.data() + static_cast<std::size_t>(slotKey >> 24),
+                           text.data() + static_cast<std::size_t>(key >> 24), length) == 0;
     }
 
     void grow(std::string_view text) {
@@ -394,15 +341,7 @@ public:
         RecordScanner scanner(piece_, abbreviations_);
         std::vector<WordRecord> records(4096);
         while (const std::size_t got = scanner.Next(records)) {
-            constexpr std::size_t kAhead = 8;
-            for (std::size_t k = 0; k < got; ++k) {
-                if (k + kAhead < got) {
-                    const WordRecord& ahead = records[k + kAhead];
-                    plainWords.Prefetch(static_cast<std::size_t>(ahead.start),
-                                        static_cast<std::size_t>(ahead.wordLength));
-                }
-                add(records[k]);
-            }
+            for (std::size_t k = 0; k < got; ++k) add(records[k]);
             checkStop(stop_);
         }
         sumOccurrences();
