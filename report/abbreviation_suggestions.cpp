@@ -691,7 +691,7 @@ std::vector<Wanted> wantedCandidates(std::string_view text,
     };
     std::size_t candidates = 0;
     for (const auto& piece : pieces) candidates += piece->candidates.size() + piece->singles.size();
-    const std::size_t ranges = std::clamp<std::size_t>(candidates / 16384, 1, 4096);
+    const std::size_t ranges = std::clamp<std::size_t>(candidates / 2048, 1, 4096);
     std::vector<std::vector<Wanted>> found(ranges);
     RunInParallel(ranges, threads, [&](std::size_t range) {
         checkStop(stop);
@@ -858,7 +858,7 @@ std::vector<AbbreviationSuggestion> SuggestionTally::Finish(std::string_view tex
     // Each one's uses without the period are looked up in every piece, and its example cut
     // from the text: side by side, a stretch of them each, one piece's table at a time.
     std::vector<AbbreviationSuggestion> suggestions(proposed.size());
-    constexpr std::size_t kStretch = 1024;
+    constexpr std::size_t kStretch = 64;
     RunInParallel((proposed.size() + kStretch - 1) / kStretch, options_.threads, [&](std::size_t k) {
         checkStop(options_.stop);
         const std::size_t first = k * kStretch;
