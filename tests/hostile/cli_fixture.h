@@ -3,6 +3,7 @@
 // in a scratch folder of its own, its output and exit code collected.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,6 +54,20 @@ struct Streams {
     std::optional<std::string> input = std::nullopt;  // through a pipe, written by a thread; else /dev/null
     enum class Output { Pipe, Closed, ReadOnly } output = Output::Pipe;
 };
+
+// Whether the unprivileged user that a process limit runs the program as may run it: a build
+// under a folder only root may enter (/root, as a fresh machine has it) cannot be run so.
+inline bool UnprivilegedUserMayRun(const char* program) {
+    if (::geteuid() != 0) return true;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && ::access(program, X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
 
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -198,9 +198,11 @@ TEST_F(HostileCliTest, ResourceLimitsGiveTheSameOutput) {
         {"large_on_one_process", large, {.processes = 1}},
         {"large_on_four_processes", large, {.processes = 4}},
     };
+    const bool limitsProcesses = UnprivilegedUserMayRun(CLAUSEMILL_REPORT_EXE);
     for (const char* format : {"--format=report", "--format=jsonl", "--suggest-abbreviations"}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " " + format);
+            if (row.limits.processes != 0 && !limitsProcesses) continue;
 #if defined(__SANITIZE_ADDRESS__)
             // The address sanitizer needs far more address space than the limit leaves.
             if (row.limits.addressSpaceKiB != 0) continue;
@@ -214,6 +216,10 @@ TEST_F(HostileCliTest, ResourceLimitsGiveTheSameOutput) {
             EXPECT_EQ(limited.outSize, unlimited.outSize);
             EXPECT_TRUE(limited.out == unlimited.out);
         }
+    }
+    if (!limitsProcesses) {
+        GTEST_SKIP() << "the rows with a process limit did not run: the user they run as (65534) "
+                        "may not run " CLAUSEMILL_REPORT_EXE " (a build under a folder only root may enter)";
     }
 }
 

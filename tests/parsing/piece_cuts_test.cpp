@@ -77,7 +77,9 @@ TEST(PieceCuts, ATextCutAsItIsReadIsCutAsAWhole) {
             const std::size_t cut = plainCut(text, from + pieceBytes, rule);
             EXPECT_EQ(static_cast<std::size_t>(whole[k].to),
                       cut == std::string_view::npos ? text.size() : cut);
-            if (k > 0) EXPECT_EQ(whole[k].from, whole[k - 1].to);
+            if (k > 0) {
+                EXPECT_EQ(whole[k].from, whole[k - 1].to);
+            }
         }
     }
 }

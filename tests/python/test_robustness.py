@@ -212,11 +212,15 @@ print(digest.hexdigest())
 """
 
 
+def as_unprivileged_user():
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
 def without_threads():
     if os.geteuid() == 0:
-        os.setgroups([])
-        os.setgid(65534)
-        os.setuid(65534)
+        as_unprivileged_user()
     resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
 
 
@@ -228,6 +232,12 @@ class ProcessLimit(unittest.TestCase):
                                   text=True, preexec_fn=limit, env=os.environ)
         free = run(None)
         self.assertEqual(free.returncode, 0, free.stderr)
+        if os.geteuid() == 0:
+            reached = subprocess.run([sys.executable, "-c", "import clausemill"], capture_output=True,
+                                     preexec_fn=as_unprivileged_user, env=os.environ)
+            if reached.returncode != 0:
+                self.skipTest("the user the limit runs as (65534) may not import the module from "
+                              "here (a build under a folder only root may enter)")
         limited = run(without_threads)
         self.assertEqual(limited.returncode, 0, limited.stderr)
         self.assertEqual(limited.stdout, free.stdout)
