@@ -691,6 +691,8 @@ std::vector<Wanted> wantedCandidates(std::string_view text,
     };
     std::size_t candidates = 0;
     for (const auto& piece : pieces) candidates += piece->candidates.size() + piece->singles.size();
+    // Small ranges, so that every thread takes a share even where the text repeats itself and
+    // its pieces hold the same few thousand candidates.
     const std::size_t ranges = std::clamp<std::size_t>(candidates / 2048, 1, 4096);
     std::vector<std::vector<Wanted>> found(ranges);
     RunInParallel(ranges, threads, [&](std::size_t range) {
@@ -856,7 +858,8 @@ std::vector<AbbreviationSuggestion> SuggestionTally::Finish(std::string_view tex
         if (candidate.endsRemoved > 0) proposed.push_back(&candidate);
     }
     // Each one's uses without the period are looked up in every piece, and its example cut
-    // from the text: side by side, a stretch of them each, one piece's table at a time.
+    // from the text: side by side, a stretch of them each, one piece's table at a time. The
+    // stretches are short: a text seldom has more than a few thousand to propose.
     std::vector<AbbreviationSuggestion> suggestions(proposed.size());
     constexpr std::size_t kStretch = 64;
     RunInParallel((proposed.size() + kStretch - 1) / kStretch, options_.threads, [&](std::size_t k) {
