@@ -1,8 +1,11 @@
 #include "cli/parallel_report.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -12,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "parsing/abbreviation_list.h"
@@ -827,6 +832,33 @@ private:
 };
 
 }  // namespace
+
+std::optional<FileToRead> RegularFileToRead(int fd, std::uint64_t size, TextEncoding encoding,
+                                            const std::string& failure,
+                                            const std::optional<std::string>& path) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    const std::uint64_t begin = std::min(static_cast<std::uint64_t>(at > 0 ? at : 0), size);
+    char head[3] = {};
+    const ssize_t got = begin < size ? ::pread(fd, head, sizeof head, static_cast<off_t>(begin)) : 0;
+    const ByteOrderMark mark =
+        ByteOrderMarkOf(std::string_view(head, got > 0 ? static_cast<std::size_t>(got) : 0));
+    const bool utf16Mark = mark.encoding == TextEncoding::Utf16LittleEndian ||
+                           mark.encoding == TextEncoding::Utf16BigEndian;
+    if (encoding == TextEncoding::Auto && utf16Mark) return std::nullopt;
+    const std::optional<FileIdentity> identity = IdentityOf(fd);
+    if (!identity) throw std::system_error(errno, std::generic_category(), failure);
+    FileToRead file;
+    file.fd = fd;
+    file.begin = begin;
+    file.end = size;
+    file.markLength = encoding == TextEncoding::Auto || mark.encoding == encoding ? mark.length : 0;
+    file.encoding = encoding;
+    file.failure = failure;
+    file.unchanged = [fd, identity = *identity, path] {
+        return IdentityOf(fd) == identity && (!path || IdentityAt(*path) == identity);
+    };
+    return file;
+}
 
 ParseSummary WriteParallelRendering(std::string_view text, const AbbreviationList& abbreviations,
                                     Rendering& rendering,

@@ -81,6 +81,15 @@ struct FileToRead {
     std::function<bool()> unchanged;
 };
 
+/// The regular file open at fd, of size bytes, to be read from where fd stands: its
+/// byte-order mark (in auto only a UTF-8 mark is left for this reading; a chosen encoding drops
+/// its own) and what tells it unchanged (for a file given by path, also whether another file
+/// took that name). Nothing when it is to be read as a stream instead: a UTF-16 mark in auto.
+/// Throws std::system_error, with failure, when the file's identity cannot be taken.
+std::optional<FileToRead> RegularFileToRead(int fd, std::uint64_t size, TextEncoding encoding,
+                                            const std::string& failure,
+                                            const std::optional<std::string>& path = std::nullopt);
+
 struct FileRendering {
     ParseSummary summary;
     std::optional<std::uint64_t> nulOffset;  // where the text ended at a NUL

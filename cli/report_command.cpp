@@ -121,33 +121,10 @@ void openRegularOrStream(Input& input, int fd, const struct stat& status,
                        encoding == TextEncoding::Utf16BigEndian;
     // A regular file of size 0 may still hold text (those of /proc): it is read as a stream.
     if (S_ISREG(status.st_mode) && status.st_size > 0 && !utf16) {
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        const auto begin = static_cast<std::uint64_t>(at > 0 ? at : 0);
-        const auto end = static_cast<std::uint64_t>(status.st_size);
-        char head[3] = {};
-        const ssize_t got =
-            begin < end ? ::pread(fd, head, sizeof head, static_cast<off_t>(begin)) : 0;
-        const ByteOrderMark mark =
-            ByteOrderMarkOf(std::string_view(head, got > 0 ? static_cast<std::size_t>(got) : 0));
-        const bool utf16Mark = mark.encoding == TextEncoding::Utf16LittleEndian ||
-                               mark.encoding == TextEncoding::Utf16BigEndian;
-        if (!(encoding == TextEncoding::Auto && utf16Mark)) {
-            const std::optional<FileIdentity> identity = IdentityOf(fd);
-            if (!identity) throw std::system_error(errno, std::generic_category(), failure);
-            FileToRead file;
-            file.fd = fd;
-            file.begin = std::min(begin, end);
-            file.end = end;
-            // In auto only a UTF-8 mark is left here; a chosen encoding drops its own.
-            file.markLength =
-                encoding == TextEncoding::Auto || mark.encoding == encoding ? mark.length : 0;
-            file.encoding = encoding;
-            file.failure = failure;
-            // A file given by name is also changed when another takes its name.
-            file.unchanged = [fd, identity = *identity, path] {
-                return IdentityOf(fd) == identity && (!path || IdentityAt(*path) == identity);
-            };
-            input.bytes = static_cast<std::size_t>(end - file.begin);
+        std::optional<FileToRead> file =
+            RegularFileToRead(fd, static_cast<std::uint64_t>(status.st_size), encoding, failure, path);
+        if (file) {
+            input.bytes = static_cast<std::size_t>(file->end - file->begin);
             input.regular = std::move(file);
             return;
         }

@@ -70,16 +70,7 @@ protected:
         std::ofstream(path_, std::ios::binary).write(bytes.data(), std::ssize(bytes));
         fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd_, 0);
-        const ByteOrderMark mark = ByteOrderMarkOf(bytes);
-        FileToRead file;
-        file.fd = fd_;
-        file.end = bytes.size();
-        file.markLength =
-            encoding == TextEncoding::Auto || mark.encoding == encoding ? mark.length : 0;
-        file.encoding = encoding;
-        file.failure = "Cannot open file input.txt";
-        file.unchanged = [fd = fd_, identity = *IdentityOf(fd_)] { return IdentityOf(fd) == identity; };
-        return file;
+        return *RegularFileToRead(fd_, bytes.size(), encoding, "Cannot open file input.txt");
     }
 
     fs::path dir_;

@@ -74,14 +74,7 @@ public:
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd_, 0);
-        const ByteOrderMark mark = ByteOrderMarkOf(bytes);
-        file.fd = fd_;
-        file.end = bytes.size();
-        file.markLength =
-            encoding == TextEncoding::Auto || mark.encoding == encoding ? mark.length : 0;
-        file.encoding = encoding;
-        file.failure = "Cannot read input.txt";
-        file.unchanged = [fd = fd_, identity = *IdentityOf(fd_)] { return IdentityOf(fd) == identity; };
+        file = *RegularFileToRead(fd_, bytes.size(), encoding, "Cannot read input.txt");
     }
     ~OpenedFile() {
         ::close(fd_);
