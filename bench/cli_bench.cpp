@@ -511,7 +511,7 @@ void printWriters(int mib, int reps) {
             bytes = 0;
             const auto start = Clock::now();
             for (std::size_t s = 0; s < stretches.size(); ++s) {
-                rendering->Piece(PieceContext{s == 0, s + 1 == stretches.size(), 0, 0, {}},
+                rendering->Piece(PieceContext{s == 0, s + 1 == stretches.size(), 0, 0, {}, {}},
                                  texts[s], stretches[s], out);
                 if (out.size() >= (std::size_t{256} << 10)) {
                     bytes += out.size();

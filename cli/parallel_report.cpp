@@ -67,7 +67,6 @@ public:
         if (!buffer) {
             buffer = std::make_unique<std::string>();
             buffer->reserve(reserve_);
-            PreferHugePages(buffer->data(), buffer->capacity());
         }
         buffer->clear();
         return std::shared_ptr<std::string>(buffer.release(), [shared = shared_](std::string* done) {
@@ -261,21 +260,36 @@ std::size_t roomFor(std::size_t wanted) { return wanted + wanted / 4; }
 /// on fresh pages, and the kernel clears every page before it is first written.
 class BufferPool {
 public:
-    void take(RenderedPiece& into) {
+    /// Room for a piece's records, taken as its scan begins.
+    void takeRecords(RenderedPiece& into) {
+        const std::lock_guard lock(mutex_);
+        if (records_.empty()) return;
+        into.records = std::move(records_.back());
+        records_.pop_back();
+    }
+    /// Room for its output, taken as its rendering begins.
+    void takeOutput(RenderedPiece& into) {
         const std::lock_guard lock(mutex_);
         if (outputs_.empty()) return;
         into.output = std::move(outputs_.back());
-        into.records = std::move(records_.back());
         outputs_.pop_back();
-        records_.pop_back();
     }
-    void give(RenderedPiece& from) {
+    /// Its records, once it is rendered: a piece waiting to be written holds only its output.
+    void giveRecords(RenderedPiece& from) {
         // Records keep their size: the next piece writes over them, and a resize to fill them
         // again was a tenth of a parse's time.
+        if (from.records.capacity() == 0) return;
+        const std::lock_guard lock(mutex_);
+        records_.push_back(std::move(from.records));
+        from.records = {};
+    }
+    /// What it still holds, once it is written.
+    void give(RenderedPiece& from) {
+        giveRecords(from);
+        if (from.output.capacity() == 0) return;
         from.output.clear();
         const std::lock_guard lock(mutex_);
         outputs_.push_back(std::move(from.output));
-        records_.push_back(std::move(from.records));
     }
 
     /// Room to reserve for the output of a piece of textBytes: enough for the report of prose
@@ -386,7 +400,7 @@ private:
             summarize(slot);
             return;
         }
-        pool_.take(slot.rendered);
+        pool_.takeRecords(slot.rendered);
         std::vector<WordRecord>& room = slot.rendered.records;
         // Prose has a word every six bytes. A stretch without a cut makes a piece far longer
         // than the rest, whose words may be few (a gigabyte of one word): its room grows with
@@ -395,7 +409,6 @@ private:
         if (const std::size_t wanted = roomText / 6 + 16; wanted > room.size()) {
             if (wanted > room.capacity()) {
                 room.reserve(roomFor(wanted));
-                PreferHugePages(room.data(), room.capacity() * sizeof(WordRecord));
             }
             room.resize(wanted);
         }
@@ -471,29 +484,36 @@ private:
                 rendered.summary.AddCharacters(slot.codePoints);
             } else if (!slot.prepared.skip) {
                 const std::span<WordRecord> records(rendered.records.data(), slot.count);
-                for (WordRecord& record : records) {
-                    const ParseNumbers numbers =
-                        carried(start, {record.paragraph, record.sentence});
-                    record.paragraph = numbers.paragraph;
-                    record.sentence = numbers.sentence;
+                // The rendering carries the records' own numbers on from the piece's start as
+                // it writes them; only the summary needs them renumbered, in a pass of their own.
+                ParseNumbers numbering = start.numbers;
+                if (rendering_.UsesSummary()) {
+                    for (WordRecord& record : records) {
+                        const ParseNumbers numbers =
+                            carried(start, {record.paragraph, record.sentence});
+                        record.paragraph = numbers.paragraph;
+                        record.sentence = numbers.sentence;
+                    }
+                    rendered.summary.Add(records);
+                    numbering = {};
                 }
-                if (rendering_.UsesSummary()) rendered.summary.Add(records);
                 rendered.summary.AddCharacters(slot.codePoints);
                 // Only what is written is touched. With room to spare, so a recycled buffer is
-                // seldom too small for the next piece: one that is goes back to the system, and
-                // its successor is faulted in anew.
+                // seldom too small for the next piece: one that is goes back to the heap, and
+                // its successor may land on pages not touched before.
+                pool_.takeOutput(rendered);
                 if (const std::size_t wanted = pool_.outputRoom(piece.text.size());
                     wanted > rendered.output.capacity()) {
                     // A fresh string: reserve on one that holds a buffer may double it instead.
                     std::string fresh;
                     fresh.reserve(roomFor(wanted));
                     rendered.output = std::move(fresh);
-                    PreferHugePages(rendered.output.data(), rendered.output.capacity());
                 }
-                const PieceContext context{piece.first, piece.last, start.bytes,
-                                           start.codePoints, piece.widenedBreaks};
+                const PieceContext context{piece.first,      piece.last,          start.bytes,
+                                           start.codePoints, piece.widenedBreaks, numbering};
                 rendering_.Piece(context, piece.text, records, rendered.output);
                 pool_.noteOutput(piece.text.size(), rendered.output.size());
+                pool_.giveRecords(rendered);
             }
             slot.prepared = {};  // the piece's bytes go back as soon as they are rendered
             slot.done.set_value(std::move(done));
@@ -537,7 +557,7 @@ ParseSummary writePieces(PieceCutter& cutter, const AbbreviationList& abbreviati
             const std::int64_t before = summary.Characters();
             numbers = RenderPiece(piece->text,
                                   PieceContext{piece->first, piece->last, piece->from, codePoints,
-                                               piece->widenedBreaks},
+                                               piece->widenedBreaks, {}},
                                   scanner, rendering, summary, out, sink);
             codePoints += summary.Characters() - before;
             if (cutter.paused() && !out.empty()) {
@@ -640,7 +660,11 @@ public:
         FileRendering result;
         std::string out;
         rendering_.Begin(out);
-        const std::size_t window = std::max<std::size_t>(workers_.Threads(), 1) + 2;
+        // Pieces in flight: half as many again as the threads, so a piece slower than the rest
+        // (one whose pages are first touched, a thread the system lets wait) seldom leaves the
+        // others without work while the writer waits for it. Those done hold only their output.
+        const std::size_t threads = std::max<std::size_t>(workers_.Threads(), 1);
+        const std::size_t window = threads + threads / 2 + 2;
         bool ended = false;
         while (!ended) {
             while (running_.size() < window && next_ < pieces_.Count()) submit();

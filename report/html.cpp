@@ -89,11 +89,11 @@ public:
         lines.Finish();
     }
 
-    void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
-               std::string& out) const override {
+    void Piece(const PieceContext& piece, std::string_view text,
+               std::span<const WordRecord> records, std::string& out) const override {
         OutputAppender appender(out);
         HtmlLines lines(appender);
-        WalkReportLines(text, records, lines);
+        WalkReportLines(text, records, lines, piece.numbering);
         lines.Finish();
     }
 

@@ -42,7 +42,8 @@ ParseNumbers RenderPiece(std::string_view piece, const PieceContext& context,
             records[k].start -= static_cast<std::int32_t>(from);
         }
         const PieceContext part{context.first && from == 0, context.last && lastStretch,
-                                context.byteOffset + from, codePoints, breaks};
+                                context.byteOffset + from, codePoints, breaks,
+                                context.numbering};
         rendering.Piece(part, stretch, std::span(records.data(), count), out);
         if (rendering.UsesSummary()) summary.Add(std::span(records.data(), count));
         if (out.size() >= kSinkBytes) {
@@ -68,7 +69,7 @@ ParseSummary RenderText(std::string_view text, const AbbreviationList& abbreviat
     std::string out;
     rendering.Begin(out);
     RecordScanner scanner(text, abbreviations);
-    RenderPiece(text, PieceContext{true, true, 0, 0, widenedBreaks}, scanner, rendering, summary,
+    RenderPiece(text, PieceContext{true, true, 0, 0, widenedBreaks, {}}, scanner, rendering, summary,
                 out, sink);
     rendering.End(summary, out);
     if (!out.empty()) sink(out);

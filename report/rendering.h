@@ -31,6 +31,10 @@ struct PieceContext {
     /// The CR LF pairs of the piece that stand for one character of the input, a lone LF or CR
     /// that loading wrote as CR LF: their offsets from the piece's first byte, ascending.
     std::span<const std::int64_t> widenedBreaks;
+    /// The numbers in force where the piece starts, for records numbered on their own from
+    /// {1, 1}: a rendering writes CarriedOn(numbering, its numbers). The default leaves records
+    /// numbered for the whole text as they are.
+    ParseNumbers numbering;
 };
 
 /// What the whole parse comes to, summed up from its records in order.

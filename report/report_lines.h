@@ -25,9 +25,11 @@ void BeginReportLines(Lines& lines) {
 /// the text has it, CR and LF included (the line shows Delims, the run without them, when
 /// ShowsDelims(run)); readable the bytes of text from the word's start on, so a writer may read
 /// 16 bytes at once past a short word or run; at the offset where the next word starts.
-/// The records are the text's own, so their bounds are taken as they stand.
+/// The records are the text's own, so their bounds are taken as they stand; their numbers are
+/// carried on from numbering (see CarriedOn).
 template <class Lines>
-void WalkReportLines(std::string_view text, std::span<const WordRecord> records, Lines& lines) {
+void WalkReportLines(std::string_view text, std::span<const WordRecord> records, Lines& lines,
+                     ParseNumbers numbering = {}) {
     const char* const bytes = text.data();
     for (const WordRecord& record : records) {
         const auto start = static_cast<std::size_t>(record.start);
@@ -37,9 +39,10 @@ void WalkReportLines(std::string_view text, std::span<const WordRecord> records,
                                         static_cast<std::size_t>(record.runLength)),
                        text.size() - start);
         if (record.eop) {
-            lines.ParagraphHeadings(NumbersAfter(record), record.end());
+            lines.ParagraphHeadings(CarriedOn(numbering, NumbersAfter(record)), record.end());
         } else if (record.eos) {
-            lines.SentenceHeading(record.sentence + 1, record.end());
+            lines.SentenceHeading(CarriedOn(numbering, NumbersAfter(record)).sentence,
+                                  record.end());
         }
     }
 }

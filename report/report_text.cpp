@@ -105,9 +105,9 @@ public:
         withLines(out, [](auto& lines) { BeginReportLines(lines); });
     }
 
-    void Piece(const PieceContext&, std::string_view text, std::span<const WordRecord> records,
-               std::string& out) const override {
-        withLines(out, [&](auto& lines) { WalkReportLines(text, records, lines); });
+    void Piece(const PieceContext& piece, std::string_view text,
+               std::span<const WordRecord> records, std::string& out) const override {
+        withLines(out, [&](auto& lines) { WalkReportLines(text, records, lines, piece.numbering); });
     }
 
     void End(const ParseSummary&, std::string&) override {}

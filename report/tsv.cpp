@@ -63,11 +63,13 @@ public:
         RepeatedDecimal paragraph, sentence, offset;
         for (const WordRecord& record : records) {
             const CodePointCursor::Span span = offsets.Of(record);
+            const ParseNumbers numbers =
+                CarriedOn(piece.numbering, {record.paragraph, record.sentence});
             const auto textBytes = static_cast<std::size_t>(record.end() - record.start);
             char* p = cursor.Reserve(kLineFrame + kEscapedBytesPerByte * textBytes);
-            p = paragraph.Write(p, record.paragraph);
+            p = paragraph.Write(p, numbers.paragraph);
             *p++ = '\t';
-            p = sentence.Write(p, record.sentence);
+            p = sentence.Write(p, numbers.sentence);
             *p++ = '\t';
             p = WriteEscaped<TsvEscapes>(p, record.word(text), LineBreaks::Kept,
                                          text.size() - record.start);

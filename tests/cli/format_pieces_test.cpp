@@ -78,7 +78,7 @@ std::string onePiece(OutputFormat format, const LoadedText& input, const Abbrevi
     const auto rendering = MakeRendering(format, optionsFor(format));
     std::string out;
     rendering->Begin(out);
-    rendering->Piece(PieceContext{true, true, 0, 0, input.widened}, input.text, records, out);
+    rendering->Piece(PieceContext{true, true, 0, 0, input.widened, {}}, input.text, records, out);
     rendering->End(summary, out);
     return out;
 }

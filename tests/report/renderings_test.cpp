@@ -39,7 +39,7 @@ std::string renderWhole(OutputFormat format, std::string_view text,
     const std::unique_ptr<Rendering> rendering = MakeRendering(format, options);
     std::string out;
     rendering->Begin(out);
-    rendering->Piece(PieceContext{true, true, 0, 0, widened}, text, records, out);
+    rendering->Piece(PieceContext{true, true, 0, 0, widened, {}}, text, records, out);
     rendering->End(summary, out);
     return out;
 }
