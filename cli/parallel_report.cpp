@@ -660,11 +660,7 @@ public:
         FileRendering result;
         std::string out;
         rendering_.Begin(out);
-        // Pieces in flight: half as many again as the threads, so a piece slower than the rest
-        // (one whose pages are first touched, a thread the system lets wait) seldom leaves the
-        // others without work while the writer waits for it. Those done hold only their output.
-        const std::size_t threads = std::max<std::size_t>(workers_.Threads(), 1);
-        const std::size_t window = threads + threads / 2 + 2;
+        const std::size_t window = std::max<std::size_t>(workers_.Threads(), 1) + 2;
         bool ended = false;
         while (!ended) {
             while (running_.size() < window && next_ < pieces_.Count()) submit();
