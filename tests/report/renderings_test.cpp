@@ -456,5 +456,66 @@ TEST(RenderingText, ShortRunsWriteTheSameEitherWay) {
     }
 }
 
+// A piece whose records are numbered on their own, from {1, 1}, with the numbers in force at
+// its start in its context: every rendering writes what it writes for the same records
+// numbered for the whole text. The piece starts inside a paragraph, so its first paragraph's
+// sentences go on from the start's and the paragraphs after it from its paragraph.
+TEST(RenderingText, APieceNumberedOnItsOwnWritesTheWholeTextsNumbers) {
+    const std::string text = "Mr. Plum sat. He ate.\r\n\r\nShe left. Fine.\r\n\r\nEnd";
+    const AbbreviationList list = BuiltInAbbreviations();
+    std::vector<WordRecord> own(text.size() + 1);
+    RecordScanner scanner(text, list);
+    own.resize(scanner.Next(own));
+    ASSERT_GT(own.back().paragraph, 2);
+    const ParseNumbers start{4, 7};
+    std::vector<WordRecord> whole = own;
+    for (WordRecord& record : whole) {
+        const ParseNumbers numbers = CarriedOn(start, {record.paragraph, record.sentence});
+        record.paragraph = numbers.paragraph;
+        record.sentence = numbers.sentence;
+    }
+    for (const OutputFormatInfo& info : OutputFormats) {
+        const std::unique_ptr<Rendering> rendering = MakeRendering(info.format, {});
+        if (!rendering->WritesPieces()) continue;
+        std::string carried, numbered;
+        rendering->Piece(PieceContext{false, true, 100, 90, {}, start}, text, own, carried);
+        rendering->Piece(PieceContext{false, true, 100, 90, {}, {}}, text, whole, numbered);
+        EXPECT_EQ(carried, numbered) << info.name;
+        if (info.format == OutputFormat::JsonLines) {
+            EXPECT_NE(carried.find("\"paragraph\":4,\"sentence\":7,\"word\":\"Mr.\""),
+                      std::string::npos)
+                << carried;
+            EXPECT_NE(carried.find("\"paragraph\":6,\"sentence\":1,\"word\":\"End\""),
+                      std::string::npos)
+                << carried;
+        }
+    }
+}
+
+// The report's renderings write into the room the output is given before they grow it: a
+// string that grew past its capacity takes a buffer of twice that capacity, so a buffer
+// reserved for a piece would be thrown away for one twice its size.
+TEST(RenderingText, TheReportsRenderingsKeepTheRoomTheyAreGiven) {
+    std::string text;
+    while (text.size() < 40'000) text += "Mr. Plum sat in the hall, e.g. by the door. He left.\r\n";
+    const AbbreviationList list = BuiltInAbbreviations();
+    std::vector<WordRecord> records(text.size() + 1);
+    RecordScanner scanner(text, list);
+    records.resize(scanner.Next(records));
+    for (const OutputFormat format : {OutputFormat::Report, OutputFormat::Html, OutputFormat::Rtf}) {
+        const std::unique_ptr<Rendering> rendering = MakeRendering(format, {});
+        std::string needed;
+        rendering->Piece(PieceContext{}, text, records, needed);
+        std::string out;
+        out.reserve(needed.size() + 4096);
+        const std::size_t capacity = out.capacity();
+        const char* const buffer = out.data();
+        rendering->Piece(PieceContext{}, text, records, out);
+        EXPECT_EQ(out, needed);
+        EXPECT_EQ(out.capacity(), capacity) << static_cast<int>(format);
+        EXPECT_EQ(out.data(), buffer) << static_cast<int>(format);
+    }
+}
+
 }  // namespace
 }  // namespace clausemill
