@@ -70,7 +70,7 @@ public:
     void Piece(const PieceContext& piece, std::string_view text,
                std::span<const WordRecord> records, std::string& out) const override {
         // About 120 bytes a word; capacity never written costs no memory.
-        out.reserve(out.size() + records.size() * 128 + 2 * text.size());
+        ReserveMore(out, records.size() * 128 + 2 * text.size());
         CodePointCursor offsets(piece, text);
         OutputAppender appender(out);
         OutputCursor cursor(appender);

@@ -4,6 +4,15 @@
 
 namespace clausemill {
 
+void ReserveMore(std::string& out, std::size_t n) {
+    const std::size_t wanted = out.size() + n;
+    if (wanted <= out.capacity()) return;
+    std::string grown;
+    grown.reserve(wanted + wanted / 8);
+    grown.append(out);
+    out.swap(grown);
+}
+
 void OutputAppender::grow(std::size_t n) {
     std::size_t wanted = std::max({used_ + n, 2 * out_.size(), std::size_t{1} << 16});
     // Room the string holds already is used up before it is asked to grow: a size past its

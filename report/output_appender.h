@@ -10,6 +10,11 @@
 
 namespace clausemill {
 
+/// Room in out for n bytes more than it holds, taken in a step of an eighth more than that
+/// when out has to grow. std::string's own reserve doubles the capacity a string already has,
+/// so a piece's buffer that was a little too small would be swapped for one twice its size.
+void ReserveMore(std::string& out, std::size_t n);
+
 class OutputAppender {
 public:
     /// Appends to out after what it holds; out has its final size once the appender is gone.

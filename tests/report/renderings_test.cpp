@@ -17,6 +17,7 @@
 #include "report/display_rule.h"
 #include "report/html.h"
 #include "report/json_lines.h"
+#include "report/output_appender.h"
 #include "report/output_text.h"
 #include "report/rtf.h"
 #include "report/tsv.h"
@@ -493,8 +494,9 @@ TEST(RenderingText, APieceNumberedOnItsOwnWritesTheWholeTextsNumbers) {
 }
 
 // The report's renderings write into the room the output is given before they grow it: a
-// string that grew past its capacity takes a buffer of twice that capacity, so a buffer
-// reserved for a piece would be thrown away for one twice its size.
+// string that grows past its capacity takes a buffer of twice that capacity, so a buffer
+// reserved for a piece would be thrown away for one twice its size. (JSON Lines and TSV ask
+// for room by their own estimate: below.)
 TEST(RenderingText, TheReportsRenderingsKeepTheRoomTheyAreGiven) {
     std::string text;
     while (text.size() < 40'000) text += "Mr. Plum sat in the hall, e.g. by the door. He left.\r\n";
@@ -515,6 +517,22 @@ TEST(RenderingText, TheReportsRenderingsKeepTheRoomTheyAreGiven) {
         EXPECT_EQ(out.capacity(), capacity) << static_cast<int>(format);
         EXPECT_EQ(out.data(), buffer) << static_cast<int>(format);
     }
+}
+
+// JSON Lines and TSV ask for room by their own estimate: a buffer a little short of it grows
+// by a step, its bytes kept, and one that has the room is left as it is.
+TEST(OutputText, ReserveMoreGrowsByAStep) {
+    std::string out(1000, 'x');
+    out.reserve(1 << 20);
+    const std::size_t capacity = out.capacity();
+    const char* const buffer = out.data();
+    ReserveMore(out, capacity - out.size());
+    EXPECT_EQ(out.capacity(), capacity);
+    EXPECT_EQ(out.data(), buffer);
+    ReserveMore(out, capacity - out.size() + 1);
+    EXPECT_GT(out.capacity(), capacity);
+    EXPECT_LT(out.capacity(), capacity + capacity / 4);
+    EXPECT_EQ(out, std::string(1000, 'x'));
 }
 
 }  // namespace
