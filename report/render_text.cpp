@@ -69,8 +69,8 @@ ParseSummary RenderText(std::string_view text, const AbbreviationList& abbreviat
     std::string out;
     rendering.Begin(out);
     RecordScanner scanner(text, abbreviations);
-    RenderPiece(text, PieceContext{true, true, 0, 0, widenedBreaks, {}}, scanner, rendering, summary,
-                out, sink);
+    RenderPiece(text, PieceContext{true, true, 0, 0, widenedBreaks, {}}, scanner, rendering,
+                summary, out, sink);
     rendering.End(summary, out);
     if (!out.empty()) sink(out);
     return summary;

@@ -107,7 +107,8 @@ public:
 
     void Piece(const PieceContext& piece, std::string_view text,
                std::span<const WordRecord> records, std::string& out) const override {
-        withLines(out, [&](auto& lines) { WalkReportLines(text, records, lines, piece.numbering); });
+        withLines(out,
+                  [&](auto& lines) { WalkReportLines(text, records, lines, piece.numbering); });
     }
 
     void End(const ParseSummary&, std::string&) override {}

@@ -504,7 +504,8 @@ TEST(RenderingText, TheReportsRenderingsKeepTheRoomTheyAreGiven) {
     std::vector<WordRecord> records(text.size() + 1);
     RecordScanner scanner(text, list);
     records.resize(scanner.Next(records));
-    for (const OutputFormat format : {OutputFormat::Report, OutputFormat::Html, OutputFormat::Rtf}) {
+    for (const OutputFormat format :
+         {OutputFormat::Report, OutputFormat::Html, OutputFormat::Rtf}) {
         const std::unique_ptr<Rendering> rendering = MakeRendering(format, {});
         std::string needed;
         rendering->Piece(PieceContext{}, text, records, needed);
